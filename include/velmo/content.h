@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/** @file content.h One MIME entity: head, body and child entities. */
+
+#include <velmo/contentindex.h>
+#include <velmo/headers.h>
+#include <velmo/velmo_export.h>
+
+#include <QByteArray>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+namespace Velmo {
+
+class ContentData;
+class Message;
+
+/**
+ * A MIME entity (RFC 2045): a head of header objects, a body, and for a multipart or an
+ * encapsulated message its child entities. Raw data handed in uses LF line ends.
+ *
+ * Reading: setContent(), parse(), then the typed accessors and decodedContent()/decodedText().
+ * Writing: set headers and the body or add children, assemble(), then encodedContent().
+ */
+class VELMO_EXPORT Content
+{
+public:
+    typedef QVector<Content *> List;
+
+    /** An empty entity below @p parent; the parent's list of children is not changed. */
+    explicit Content(Content *parent = nullptr);
+    /** Deletes the headers and children; does not unlink this entity from its parent. */
+    virtual ~Content();
+
+    // Raw data
+
+    /** Splits @p s at the first empty line into head and body; nothing else changes until parse(). */
+    void setContent(const QByteArray &s);
+    QByteArray head() const;
+    /** Stores @p head, adding a final LF when it has none. */
+    void setHead(const QByteArray &head);
+    QByteArray body() const;
+    void setBody(const QByteArray &body);
+    QByteArray preamble() const;
+    void setPreamble(const QByteArray &preamble);
+    QByteArray epilogue() const;
+    void setEpilogue(const QByteArray &epilogue);
+    bool hasContent() const;
+    /** A frozen entity reproduces its received bytes exactly on output. */
+    bool isFrozen() const;
+    void setFrozen(bool frozen = true);
+    /** Deletes headers and children and empties head and body. */
+    void clear();
+
+    // Parsing and assembly
+
+    /** Builds header objects and the MIME tree from head and body. Never fails. */
+    void parse();
+    /** Stores a freshly assembled head in this entity and its descendants (unless frozen). */
+    void assemble();
+    /** The head built from the header objects, folded; empty headers are left out. */
+    virtual QByteArray assembleHeaders();
+
+    // Header list
+
+    QVector<Headers::Base *> headers() const;
+    Headers::Base *headerByType(const char *type) const;
+    QVector<Headers::Base *> headersByType(const char *type) const;
+    bool hasHeader(const char *type) const;
+    /** Appends @p h and takes ownership. */
+    void appendHeader(Headers::Base *h);
+    /** Replaces the first header of the same name (the new one goes last) and takes ownership. */
+    void setHeader(Headers::Base *h);
+    /** Deletes the first header named @p type; false when there is none. */
+    bool removeHeader(const char *type);
+    /** The first header of class @p T; created empty and appended when missing and @p create is set. */
+    template<typename T>
+    T *header(bool create = false);
+
+    Headers::ContentType *contentType(bool create = true);
+    Headers::ContentTransferEncoding *contentTransferEncoding(bool create = true);
+    Headers::ContentDisposition *contentDisposition(bool create = true);
+    Headers::ContentDescription *contentDescription(bool create = true);
+    Headers::ContentLocation *contentLocation(bool create = true);
+    Headers::ContentID *contentID(bool create = true);
+
+    // Bodies
+
+    /** The entity in wire form; with @p useCrLf every line ends in CR LF. */
+    QByteArray encodedContent(bool useCrLf = false);
+    /** The body in wire form, children and encapsulated message included. */
+    QByteArray encodedBody();
+    /** The body with its transfer encoding undone. */
+    QByteArray decodedContent();
+    /** The body of a text entity as Unicode; empty for other entities. */
+    QString decodedText(bool trimWhitespace = false, bool removeTrailingNewlines = false);
+    /** Stores @p s as the body in the entity's charset. */
+    void fromUnicodeString(const QString &s);
+    /** Changes the transfer encoding used on output. */
+    void changeEncoding(Headers::contentEncoding e);
+    /** The first text entity in this subtree, or null. */
+    Content *textContent();
+    int size();
+    int storageSize() const;
+    int lineCount() const;
+
+    // Tree
+
+    /** The children, or the encapsulated message alone. */
+    QVector<Content *> contents() const;
+    /** Adds @p content as a child, turning a single part into "multipart/mixed" first. */
+    void addContent(Content *content, bool prepend = false);
+    /** Removes the child @p content (deleting it when @p del is set); a last child is merged back. */
+    void removeContent(Content *content, bool del = false);
+    /** Deletes @p oldContent and appends @p newContent in its stead. */
+    void replaceContent(Content *oldContent, Content *newContent);
+    /** Drops all children (deleting them when @p del is set) and the encapsulated message. */
+    void clearContents(bool del = true);
+    Content *parent() const;
+    /** Moves this entity below @p parent. */
+    void setParent(Content *parent);
+    bool isTopLevel() const;
+    Content *topLevel() const;
+    /** The attachments in this subtree. */
+    QVector<Content *> attachments();
+
+    ContentIndex index() const;
+    Content *content(const ContentIndex &index) const;
+    ContentIndex indexForContent(Content *content) const;
+
+    /** True when the Content-Type is "message/rfc822" (ignoring case). */
+    bool bodyIsMessage() const;
+    /** The encapsulated message of a "message/rfc822" entity, or null. */
+    QSharedPointer<Message> bodyAsMessage() const;
+
+    /** The charset assumed where none is stated: "ISO-8859-1". */
+    static QByteArray defaultCharset();
+
+protected:
+    ContentData *d_ptr;
+    friend class ContentData;
+
+private:
+    Q_DISABLE_COPY(Content)
+};
+
+template<typename T>
+T *Content::header(bool create)
+{
+    Headers::Base *h = headerByType(T::staticType());
+    T *typed = dynamic_cast<T *>(h);
+    if (h && !typed) {
+        // A caller may have appended a Headers::Generic of the same name in front.
+        for (Headers::Base *candidate : headersByType(T::staticType())) {
+            if ((typed = dynamic_cast<T *>(candidate))) {
+                break;
+            }
+        }
+    }
+    if (!typed && create) {
+        typed = new T;
+        appendHeader(typed);
+    }
+    return typed;
+}
+
+} // namespace Velmo

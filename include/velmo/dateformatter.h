@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/** @file dateformatter.h Dates for display, in six styles. */
+
+#include <velmo/velmo_export.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+namespace Velmo {
+
+class DateFormatterPrivate;
+
+/** Renders a point in time in the local time zone of the process. */
+class VELMO_EXPORT DateFormatter
+{
+public:
+    enum FormatType {
+        FormatCTime = 0, ///< "Wed Jan  5 10:00:00 2000"
+        FormatLocale = 1, ///< the locale's date and time
+        FormatRelative = 2, ///< "Today 10:00", "Yesterday 10:00", a weekday, else the short date
+        FormatIso = 3, ///< "2000-01-05 10:00:00"
+        FormatRfc = 4, ///< "Wed, 05 Jan 2000 10:00:00 +0100"
+        FormatCustom = 5, ///< a QDateTime format, its first 'Z' the numeric zone
+    };
+
+    explicit DateFormatter(FormatType ftype = DateFormatter::FormatCTime);
+    ~DateFormatter();
+
+    FormatType format() const;
+    void setFormat(FormatType ftype);
+    /** Stores @p format and switches to FormatCustom. */
+    void setCustomFormat(const QString &format);
+    QString customFormat() const;
+
+    QString dateString(long seconds, const QString &lang = QString(), bool shortFormat = true) const;
+    QString dateString(const QDateTime &dtime, const QString &lang = QString(), bool shortFormat = true) const;
+
+    static QString formatDate(DateFormatter::FormatType ftype, long seconds, const QString &data = QString(),
+                              bool shortFormat = true);
+    static QString formatCurrentDate(DateFormatter::FormatType ftype, const QString &data = QString(),
+                                     bool shortFormat = true);
+
+private:
+    Q_DISABLE_COPY(DateFormatter)
+    std::unique_ptr<DateFormatterPrivate> const d;
+};
+
+} // namespace Velmo

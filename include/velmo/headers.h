@@ -1,0 +1,792 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/** @file headers.h The header classes: one object per header field of an entity. */
+
+#include <velmo/types.h>
+#include <velmo/velmo_export.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstddef>
+
+namespace Velmo {
+namespace Headers {
+
+/** Where an entity stands in its MIME tree (set by parsing and tree editing, read by callers). */
+enum contentCategory { CatStandalone = 0, CatMultipart = 1, CatMultipartChild = 2, CatAlternativeChild = 3 };
+
+/** The transfer encodings of RFC 2045 plus uuencode. */
+enum contentEncoding { Enc7Bit = 0, Enc8Bit = 1, EncQuotedPrintable = 2, EncBase64 = 3, EncUUEncode = 4, EncBinary = 5 };
+
+/** The dispositions of RFC 2183. */
+enum contentDisposition { DispNone = 0, DispInline = 1, DispAttachment = 2 };
+
+class BasePrivate;
+
+/**
+ * The abstract header field. Values travel in two forms: the 7-bit wire form (after the name and its
+ * colon, unfolded) and Unicode text for display and editing.
+ */
+class VELMO_EXPORT Base
+{
+public:
+    Base();
+    virtual ~Base();
+
+    /** Parses the wire form of the value; the default wraps the bytes without copying them. */
+    virtual void from7BitString(const char *s, size_t len);
+    /** Parses the wire form of the value (folds already removed). */
+    virtual void from7BitString(const QByteArray &s) = 0;
+    /** The wire form of the value, a single unfolded line; with @p withHeaderType the name and ": " first. */
+    virtual QByteArray as7BitString(bool withHeaderType = true) const = 0;
+    /** Sets the value from Unicode text; @p charset is used for any RFC 2047 encoding needed. */
+    virtual void fromUnicodeString(const QString &s, const QByteArray &charset) = 0;
+    /** The value as display text. */
+    virtual QString asUnicodeString() const = 0;
+    /** Empties the value. */
+    virtual void clear() = 0;
+    /** True when there is no value; empty headers are left out of an assembled head. */
+    virtual bool isEmpty() const = 0;
+    /** The header name; the empty string for the abstract bases. */
+    virtual const char *type() const;
+
+    /** The charset for RFC 2047 output, or the default charset "ISO-8859-1" when none was set. */
+    QByteArray rfc2047Charset() const;
+    void setRFC2047Charset(const QByteArray &cs);
+
+    /** True when @p t names this header, ignoring ASCII case. */
+    bool is(const char *t) const;
+    /** True for every header whose name begins with "Content-". */
+    bool isMimeHeader() const;
+
+protected:
+    explicit Base(BasePrivate *dd);
+    /** The header name followed by ": ". */
+    QByteArray typeIntro() const;
+
+    BasePrivate *d_ptr;
+    Q_DECLARE_PRIVATE(Base)
+
+private:
+    Q_DISABLE_COPY(Base)
+};
+
+/** Declares type() and staticType() of a concrete header class. */
+#define VELMO_HEADER_TYPE                                                                                              \
+public:                                                                                                                \
+    const char *type() const override;                                                                                 \
+    static const char *staticType();
+
+namespace Generics {
+
+class UnstructuredPrivate;
+
+/** Free text with RFC 2047 encoded words on the wire. */
+class VELMO_EXPORT Unstructured : public Base
+{
+public:
+    Unstructured();
+    ~Unstructured() override;
+
+    using Base::from7BitString;
+    void from7BitString(const QByteArray &s) override;
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+protected:
+    explicit Unstructured(UnstructuredPrivate *dd);
+    Q_DECLARE_PRIVATE(Unstructured)
+};
+
+class StructuredPrivate;
+
+/** A header with a grammar: every wire value runs through the virtual parse(). */
+class VELMO_EXPORT Structured : public Base
+{
+public:
+    Structured();
+    ~Structured() override;
+
+    void from7BitString(const char *s, size_t len) override;
+    void from7BitString(const QByteArray &s) override;
+    QString asUnicodeString() const override;
+    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+
+protected:
+    explicit Structured(StructuredPrivate *dd);
+    /** Reads the value between @p scursor and @p send; true when it was accepted. */
+    virtual bool parse(const char *&scursor, const char *const send, bool isCRLF = false) = 0;
+    Q_DECLARE_PRIVATE(Structured)
+};
+
+class AddressPrivate;
+
+/** Base of the address and identifier headers. */
+class VELMO_EXPORT Address : public Structured
+{
+public:
+    Address();
+    ~Address() override;
+
+protected:
+    explicit Address(AddressPrivate *dd);
+    Q_DECLARE_PRIVATE(Address)
+};
+
+class MailboxListPrivate;
+
+/** A list of mailboxes; groups are folded into their members while parsing. */
+class VELMO_EXPORT MailboxList : public Address
+{
+public:
+    MailboxList();
+    ~MailboxList() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    void addAddress(const Types::Mailbox &mbox);
+    void addAddress(const QByteArray &address, const QString &displayName = QString());
+    QVector<QByteArray> addresses() const;
+    QStringList displayNames() const;
+    QString displayString() const;
+    QVector<Types::Mailbox> mailboxes() const;
+
+protected:
+    explicit MailboxList(MailboxListPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(MailboxList)
+};
+
+/** A mailbox list that should hold a single mailbox (more are kept, with a note). */
+class VELMO_EXPORT SingleMailbox : public MailboxList
+{
+public:
+    SingleMailbox();
+    ~SingleMailbox() override;
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+};
+
+class AddressListPrivate;
+
+/** A list of addresses, each a mailbox or a group. */
+class VELMO_EXPORT AddressList : public Address
+{
+public:
+    AddressList();
+    ~AddressList() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    void addAddress(const Types::Mailbox &mbox);
+    void addAddress(const QByteArray &address, const QString &displayName = QString());
+    QVector<QByteArray> addresses() const;
+    QStringList displayNames() const;
+    QString displayString() const;
+    QVector<Types::Mailbox> mailboxes() const;
+
+protected:
+    explicit AddressList(AddressListPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(AddressList)
+};
+
+class IdentPrivate;
+
+/** A list of message identifiers (msg-id of RFC 5322). */
+class VELMO_EXPORT Ident : public Address
+{
+public:
+    Ident();
+    ~Ident() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    /** Takes a copy of the charset and identifiers of @p ident. */
+    void fromIdent(const Ident *ident);
+    /** The identifiers without angle brackets. */
+    QVector<QByteArray> identifiers() const;
+    /** Adds @p id, with or without angle brackets; an unparsable one is ignored with a warning. */
+    void appendIdentifier(const QByteArray &id);
+
+protected:
+    explicit Ident(IdentPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(Ident)
+};
+
+class SingleIdentPrivate;
+
+/** An identifier header that should hold one identifier. */
+class VELMO_EXPORT SingleIdent : public Ident
+{
+public:
+    SingleIdent();
+    ~SingleIdent() override;
+
+    /** The first identifier without angle brackets. */
+    QByteArray identifier() const;
+    void setIdentifier(const QByteArray &id);
+
+protected:
+    explicit SingleIdent(SingleIdentPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(SingleIdent)
+};
+
+class TokenPrivate;
+
+/** A header whose value is one RFC 2045 token. */
+class VELMO_EXPORT Token : public Structured
+{
+public:
+    Token();
+    ~Token() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    QByteArray token() const;
+    void setToken(const QByteArray &t);
+
+protected:
+    explicit Token(TokenPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(Token)
+};
+
+class PhraseListPrivate;
+
+/** A comma-separated list of phrases. */
+class VELMO_EXPORT PhraseList : public Structured
+{
+public:
+    PhraseList();
+    ~PhraseList() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    QStringList phrases() const;
+
+protected:
+    explicit PhraseList(PhraseListPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(PhraseList)
+};
+
+class DotAtomPrivate;
+
+/** A header whose value is one dot-atom. */
+class VELMO_EXPORT DotAtom : public Structured
+{
+public:
+    DotAtom();
+    ~DotAtom() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+protected:
+    explicit DotAtom(DotAtomPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(DotAtom)
+};
+
+class ParametrizedPrivate;
+
+/** A MIME header with a parameter list (RFC 2045, RFC 2231). */
+class VELMO_EXPORT Parametrized : public Structured
+{
+public:
+    Parametrized();
+    ~Parametrized() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    bool isEmpty() const override;
+    void clear() override;
+
+    /** The value of @p key (ignoring case), or a null string. */
+    QString parameter(const QString &key) const;
+    bool hasParameter(const QString &key) const;
+    void setParameter(const QString &key, const QString &value);
+
+protected:
+    explicit Parametrized(ParametrizedPrivate *dd);
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(Parametrized)
+};
+
+} // namespace Generics
+
+class GenericPrivate;
+
+/** A header of any other name, kept as unstructured text. */
+class VELMO_EXPORT Generic : public Generics::Unstructured
+{
+public:
+    Generic();
+    /** A header named by the first @p len bytes of @p t (all of it when @p len is negative). */
+    explicit Generic(const char *t, int len = -1);
+    ~Generic() override;
+
+    void clear() override;
+    bool isEmpty() const override;
+    const char *type() const override;
+    void setType(const char *type, int len = -1);
+
+protected:
+    Q_DECLARE_PRIVATE(Generic)
+};
+
+/** "Subject" (RFC 5322). */
+class VELMO_EXPORT Subject : public Generics::Unstructured
+{
+    VELMO_HEADER_TYPE
+public:
+    Subject();
+    ~Subject() override;
+};
+
+/** "Organization" (RFC 5536). */
+class VELMO_EXPORT Organization : public Generics::Unstructured
+{
+    VELMO_HEADER_TYPE
+public:
+    Organization();
+    ~Organization() override;
+};
+
+/** "User-Agent" (RFC 5536). */
+class VELMO_EXPORT UserAgent : public Generics::Unstructured
+{
+    VELMO_HEADER_TYPE
+public:
+    UserAgent();
+    ~UserAgent() override;
+};
+
+/** "Content-Description" (RFC 2045). */
+class VELMO_EXPORT ContentDescription : public Generics::Unstructured
+{
+    VELMO_HEADER_TYPE
+public:
+    ContentDescription();
+    ~ContentDescription() override;
+};
+
+/** "Content-Location" (RFC 2557). */
+class VELMO_EXPORT ContentLocation : public Generics::Unstructured
+{
+    VELMO_HEADER_TYPE
+public:
+    ContentLocation();
+    ~ContentLocation() override;
+};
+
+/** "From" (RFC 5322). */
+class VELMO_EXPORT From : public Generics::MailboxList
+{
+    VELMO_HEADER_TYPE
+public:
+    From();
+    ~From() override;
+};
+
+/** "Sender" (RFC 5322). */
+class VELMO_EXPORT Sender : public Generics::SingleMailbox
+{
+    VELMO_HEADER_TYPE
+public:
+    Sender();
+    ~Sender() override;
+};
+
+/** "To" (RFC 5322). */
+class VELMO_EXPORT To : public Generics::AddressList
+{
+    VELMO_HEADER_TYPE
+public:
+    To();
+    ~To() override;
+};
+
+/** "Cc" (RFC 5322). */
+class VELMO_EXPORT Cc : public Generics::AddressList
+{
+    VELMO_HEADER_TYPE
+public:
+    Cc();
+    ~Cc() override;
+};
+
+/** "Bcc" (RFC 5322). */
+class VELMO_EXPORT Bcc : public Generics::AddressList
+{
+    VELMO_HEADER_TYPE
+public:
+    Bcc();
+    ~Bcc() override;
+};
+
+/** "Reply-To" (RFC 5322). */
+class VELMO_EXPORT ReplyTo : public Generics::AddressList
+{
+    VELMO_HEADER_TYPE
+public:
+    ReplyTo();
+    ~ReplyTo() override;
+};
+
+class ReturnPathPrivate;
+
+/** "Return-Path" (RFC 5322): one angle-addr, or the null path "<>". */
+class VELMO_EXPORT ReturnPath : public Generics::Address
+{
+    VELMO_HEADER_TYPE
+public:
+    ReturnPath();
+    ~ReturnPath() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    Types::Mailbox mailbox() const;
+    void setMailbox(const Types::Mailbox &mailbox);
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(ReturnPath)
+};
+
+/** "Message-ID" (RFC 5322). */
+class VELMO_EXPORT MessageID : public Generics::SingleIdent
+{
+    VELMO_HEADER_TYPE
+public:
+    MessageID();
+    ~MessageID() override;
+
+    /** Sets a new unique identifier in the domain @p fqdn. */
+    void generate(const QByteArray &fqdn);
+};
+
+/** "Supersedes" (RFC 5536). */
+class VELMO_EXPORT Supersedes : public Generics::SingleIdent
+{
+    VELMO_HEADER_TYPE
+public:
+    Supersedes();
+    ~Supersedes() override;
+};
+
+class ContentIDPrivate;
+
+/** "Content-ID" (RFC 2045), also accepting identifiers without a domain. */
+class VELMO_EXPORT ContentID : public Generics::SingleIdent
+{
+    VELMO_HEADER_TYPE
+public:
+    ContentID();
+    ~ContentID() override;
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(ContentID)
+};
+
+/** "References" (RFC 5322). */
+class VELMO_EXPORT References : public Generics::Ident
+{
+    VELMO_HEADER_TYPE
+public:
+    References();
+    ~References() override;
+};
+
+/** "In-Reply-To" (RFC 5322). */
+class VELMO_EXPORT InReplyTo : public Generics::Ident
+{
+    VELMO_HEADER_TYPE
+public:
+    InReplyTo();
+    ~InReplyTo() override;
+};
+
+/** "Keywords" (RFC 5322). */
+class VELMO_EXPORT Keywords : public Generics::PhraseList
+{
+    VELMO_HEADER_TYPE
+public:
+    Keywords();
+    ~Keywords() override;
+};
+
+/** "MIME-Version" (RFC 2045). */
+class VELMO_EXPORT MIMEVersion : public Generics::DotAtom
+{
+    VELMO_HEADER_TYPE
+public:
+    MIMEVersion();
+    ~MIMEVersion() override;
+};
+
+class ContentTransferEncodingPrivate;
+
+/** "Content-Transfer-Encoding" (RFC 2045), with the state of the body the entity holds. */
+class VELMO_EXPORT ContentTransferEncoding : public Generics::Token
+{
+    VELMO_HEADER_TYPE
+public:
+    ContentTransferEncoding();
+    ~ContentTransferEncoding() override;
+
+    void clear() override;
+
+    contentEncoding encoding() const;
+    void setEncoding(contentEncoding e);
+    /** True when the entity holds its body decoded (to be encoded on output). */
+    bool isDecoded() const;
+    void setDecoded(bool isDecoded = true);
+    /** True when the body is held decoded and the encoding is quoted-printable or base64. */
+    bool needToEncode() const;
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(ContentTransferEncoding)
+};
+
+class ContentTypePrivate;
+
+/** "Content-Type" (RFC 2045, RFC 2046). */
+class VELMO_EXPORT ContentType : public Generics::Parametrized
+{
+    VELMO_HEADER_TYPE
+public:
+    ContentType();
+    ~ContentType() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    QByteArray mimeType() const;
+    QByteArray mediaType() const;
+    QByteArray subType() const;
+    void setMimeType(const QByteArray &mimeType);
+    bool isMediatype(const char *mediatype) const;
+    bool isSubtype(const char *subtype) const;
+    bool isMimeType(const char *mimeType) const;
+    bool isText() const;
+    bool isPlainText() const;
+    bool isHTMLText() const;
+    bool isImage() const;
+    bool isMultipart() const;
+    bool isPartial() const;
+
+    QByteArray charset() const;
+    void setCharset(const QByteArray &s);
+    QByteArray boundary() const;
+    void setBoundary(const QByteArray &s);
+    QString name() const;
+    void setName(const QString &s, const QByteArray &cs);
+    QByteArray id() const;
+    void setId(const QByteArray &s);
+    int partialNumber() const;
+    int partialCount() const;
+    void setPartialParams(int total, int number);
+
+    contentCategory category() const;
+    void setCategory(contentCategory c);
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(ContentType)
+};
+
+class ContentDispositionPrivate;
+
+/** "Content-Disposition" (RFC 2183). */
+class VELMO_EXPORT ContentDisposition : public Generics::Parametrized
+{
+    VELMO_HEADER_TYPE
+public:
+    ContentDisposition();
+    ~ContentDisposition() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    contentDisposition disposition() const;
+    void setDisposition(contentDisposition disp);
+    QString filename() const;
+    void setFilename(const QString &filename);
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(ContentDisposition)
+};
+
+class DatePrivate;
+
+/** "Date" (RFC 5322 section 3.3). */
+class VELMO_EXPORT Date : public Generics::Structured
+{
+    VELMO_HEADER_TYPE
+public:
+    Date();
+    ~Date() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    QDateTime dateTime() const;
+    void setDateTime(const QDateTime &dt);
+    /** Days from the stored date to today: positive for the past. */
+    int ageInDays() const;
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(Date)
+};
+
+class LinesPrivate;
+
+/** "Lines" (RFC 1036): the line count of a news article body. */
+class VELMO_EXPORT Lines : public Generics::Structured
+{
+    VELMO_HEADER_TYPE
+public:
+    Lines();
+    ~Lines() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    int numberOfLines() const;
+    void setNumberOfLines(int lines);
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(Lines)
+};
+
+class NewsgroupsPrivate;
+
+/** "Newsgroups" (RFC 5536). */
+class VELMO_EXPORT Newsgroups : public Generics::Structured
+{
+    VELMO_HEADER_TYPE
+public:
+    Newsgroups();
+    ~Newsgroups() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    QVector<QByteArray> groups() const;
+    void setGroups(const QVector<QByteArray> &groups);
+    bool isCrossposted() const;
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(Newsgroups)
+};
+
+/** "Followup-To" (RFC 5536). */
+class VELMO_EXPORT FollowUpTo : public Newsgroups
+{
+    VELMO_HEADER_TYPE
+public:
+    FollowUpTo();
+    ~FollowUpTo() override;
+};
+
+class ControlPrivate;
+
+/** "Control" (RFC 5537): a control command and its argument. */
+class VELMO_EXPORT Control : public Generics::Structured
+{
+    VELMO_HEADER_TYPE
+public:
+    Control();
+    ~Control() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    QByteArray controlType() const;
+    QByteArray parameter() const;
+    bool isCancel() const;
+    void setCancel(const QByteArray &msgid);
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(Control)
+};
+
+class MailCopiesToPrivate;
+
+/** "Mail-Copies-To": an address list, or "poster" / "nobody". */
+class VELMO_EXPORT MailCopiesTo : public Generics::AddressList
+{
+    VELMO_HEADER_TYPE
+public:
+    MailCopiesTo();
+    ~MailCopiesTo() override;
+
+    QByteArray as7BitString(bool withHeaderType = true) const override;
+    QString asUnicodeString() const override;
+    void clear() override;
+    bool isEmpty() const override;
+
+    bool alwaysCopy() const;
+    void setAlwaysCopy();
+    bool neverCopy() const;
+    void setNeverCopy();
+
+protected:
+    bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
+    Q_DECLARE_PRIVATE(MailCopiesTo)
+};
+
+/** A new, empty header of the class named @p type (ignoring case), or null; owned by the caller. */
+VELMO_EXPORT Base *createHeader(const QByteArray &type);
+
+} // namespace Headers
+} // namespace Velmo

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/** @file mdn.h Message disposition notifications (read receipts, RFC 2298). */
+
+#include <velmo/velmo_export.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace Velmo {
+namespace MDN {
+
+enum DispositionType {
+    MdnDisplayed = 0,
+    MdnDeleted = 1,
+    MdnDispatched = 2,
+    MdnProcessed = 3,
+    MdnDenied = 4,
+    MdnFailed = 5,
+};
+
+enum DispositionModifier {
+    ModError = 0,
+    ModWarning = 1,
+    ModSuperseded = 2,
+    ModExpired = 3,
+    ModMailboxTerminated = 4,
+};
+
+enum ActionMode { ActionManual = 0, ActionAutomatic = 1 };
+
+enum SendingMode { SendingManual = 0, SendingAutomatic = 1 };
+
+/** The machine-readable part of a disposition notification; every line ends in LF. */
+VELMO_EXPORT QByteArray dispositionNotificationBodyContent(const QString &finalRecipient,
+                                                           const QByteArray &originalRecipient,
+                                                           const QByteArray &originalMsgID, DispositionType disposition,
+                                                           ActionMode actionMode, SendingMode sendingMode,
+                                                           const QVector<DispositionModifier> &dispositionModifiers
+                                                           = QVector<DispositionModifier>(),
+                                                           const QString &special = QString());
+
+/** The (translated) sentence that describes @p d; ${date}, ${to} and ${subject} are for the caller. */
+VELMO_EXPORT QString descriptionFor(DispositionType d,
+                                    const QVector<DispositionModifier> &m = QVector<DispositionModifier>());
+
+} // namespace MDN
+} // namespace Velmo

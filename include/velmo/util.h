@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/**
+ * @file util.h Text utilities, the choice of a transfer encoding, message classification and the
+ * process-wide attachment-name switch.
+ */
+
+#include <velmo/headers.h>
+#include <velmo/velmo_export.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace Velmo {
+
+class Content;
+class Message;
+
+// Line ends
+
+/** Every CR LF becomes LF, when the data holds any. */
+VELMO_EXPORT QByteArray CRLFtoLF(const QByteArray &s);
+VELMO_EXPORT QByteArray CRLFtoLF(const char *s);
+/** Every LF becomes CR LF, unless the data already uses CR LF. */
+VELMO_EXPORT QByteArray LFtoCRLF(const QByteArray &s);
+/** Every CR becomes LF, unless the data uses CR LF. */
+VELMO_EXPORT QByteArray CRtoLF(const QByteArray &s);
+VELMO_EXPORT QByteArray CRtoLF(const char *s);
+
+// Header words
+
+/** True when every character lies in U+0001..U+00FF, so it can be written as Latin-1. */
+VELMO_EXPORT bool isUsAscii(const QString &s);
+/** Removes double quotes and the backslashes of quoted pairs. */
+VELMO_EXPORT void removeQuotes(QByteArray &str);
+VELMO_EXPORT void removeQuotes(QString &str);
+/** Escapes '"' and '\', and puts the text in double quotes when it needs them or @p forceQuotes is set. */
+VELMO_EXPORT void addQuotes(QByteArray &str, bool forceQuotes);
+VELMO_EXPORT void addQuotes(QString &str, bool forceQuotes);
+/** A new multipart boundary: "nextPart" and a unique string. */
+VELMO_EXPORT QByteArray multiPartBoundary();
+/** Closes every explicit directional embedding or override left open in @p input. */
+VELMO_EXPORT QString balanceBidiState(const QString &input);
+/** @p input without U+202A, U+202B, U+202D and U+202E. */
+VELMO_EXPORT QString removeBidiControlChars(const QString &input);
+
+// Transfer encodings
+
+/** The display name of @p enc ("7bit", "quoted-printable", ...; "unknown" for other values). */
+VELMO_EXPORT QString nameForEncoding(Headers::contentEncoding enc);
+/** The transfer encodings that suit @p data, best first. */
+VELMO_EXPORT QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data);
+
+/** While on, non-Latin-1 parameter values are written as RFC 2047 words in quotes instead of RFC 2231. */
+VELMO_EXPORT void setUseOutlookAttachmentEncoding(bool violateStandard);
+VELMO_EXPORT bool useOutlookAttachmentEncoding();
+
+// Classification
+
+VELMO_EXPORT bool isCryptoPart(Content *content);
+VELMO_EXPORT bool isAttachment(Content *content);
+VELMO_EXPORT bool hasAttachment(Content *content);
+VELMO_EXPORT bool isInvitation(Content *content);
+VELMO_EXPORT bool hasInvitation(Content *content);
+VELMO_EXPORT bool isSigned(Message *message);
+VELMO_EXPORT bool isEncrypted(Message *message);
+
+} // namespace Velmo

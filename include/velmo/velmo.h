@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/** @file velmo.h Everything the library offers, in one include. */
+
+#include <velmo/content.h>
+#include <velmo/contentindex.h>
+#include <velmo/dateformatter.h>
+#include <velmo/headerparsing.h>
+#include <velmo/headers.h>
+#include <velmo/mdn.h>
+#include <velmo/message.h>
+#include <velmo/newsarticle.h>
+#include <velmo/types.h>
+#include <velmo/util.h>
+#include <velmo/velmo_export.h>
+#include <velmo/version.h>

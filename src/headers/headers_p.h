@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+// The private data of the header classes. Each record extends the one of its class's base, so a
+// header object owns exactly one record holding the fields of its whole class chain; Base deletes
+// it through the virtual destructor.
+
+#include <velmo/headers.h>
+#include <velmo/types.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+namespace Velmo {
+namespace Headers {
+
+class BasePrivate
+{
+public:
+    virtual ~BasePrivate() = default;
+    // The charset for RFC 2047 output; empty means the default charset.
+    QByteArray encCS;
+};
+
+namespace Generics {
+
+class UnstructuredPrivate : public BasePrivate
+{
+public:
+    QString decoded;
+};
+
+class StructuredPrivate : public BasePrivate
+{
+};
+
+class AddressPrivate : public StructuredPrivate
+{
+};
+
+class MailboxListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Mailbox> mailboxList;
+};
+
+class AddressListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Address> addressList;
+};
+
+class IdentPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::AddrSpec> msgIdList;
+    // The first identifier, filled on first use by SingleIdent::identifier().
+    mutable QByteArray cachedIdentifier;
+};
+
+class SingleIdentPrivate : public IdentPrivate
+{
+};
+
+class TokenPrivate : public StructuredPrivate
+{
+public:
+    QByteArray token;
+};
+
+class PhraseListPrivate : public StructuredPrivate
+{
+public:
+    QStringList phraseList;
+};
+
+class DotAtomPrivate : public StructuredPrivate
+{
+public:
+    QByteArray dotAtom;
+};
+
+class ParametrizedPrivate : public StructuredPrivate
+{
+public:
+    // Keys in lower case; the map order is the output order.
+    QMap<QString, QString> parameterHash;
+};
+
+} // namespace Generics
+
+class GenericPrivate : public Generics::UnstructuredPrivate
+{
+public:
+    // An owned NUL-terminated copy of the name, or null.
+    std::unique_ptr<char[]> type;
+};
+
+class ReturnPathPrivate : public Generics::AddressPrivate
+{
+public:
+    Types::Mailbox mailbox;
+};
+
+class ContentIDPrivate : public Generics::SingleIdentPrivate
+{
+};
+
+class ContentTransferEncodingPrivate : public Generics::TokenPrivate
+{
+public:
+    contentEncoding cte = Enc7Bit;
+    bool decoded = true;
+};
+
+class ContentTypePrivate : public Generics::ParametrizedPrivate
+{
+public:
+    QByteArray mimeType;
+    contentCategory category = CatStandalone;
+};
+
+class ContentDispositionPrivate : public Generics::ParametrizedPrivate
+{
+public:
+    contentDisposition disposition = DispNone;
+};
+
+class DatePrivate : public Generics::StructuredPrivate
+{
+public:
+    QDateTime dateTime;
+};
+
+class LinesPrivate : public Generics::StructuredPrivate
+{
+public:
+    int lines = -1;
+};
+
+class NewsgroupsPrivate : public Generics::StructuredPrivate
+{
+public:
+    QVector<QByteArray> groups;
+};
+
+class ControlPrivate : public Generics::StructuredPrivate
+{
+public:
+    QByteArray name;
+    QByteArray parameter;
+};
+
+class MailCopiesToPrivate : public Generics::AddressListPrivate
+{
+public:
+    bool alwaysCopy = false;
+    bool neverCopy = false;
+};
+
+} // namespace Headers
+} // namespace Velmo
+
+// Defines type() and staticType() of a concrete header class declared with VELMO_HEADER_TYPE.
+#define VELMO_HEADER_TYPE_IMPL(Class, name)                                                                            \
+    const char *Class::staticType()                                                                                    \
+    {                                                                                                                  \
+        return name;                                                                                                   \
+    }                                                                                                                  \
+    const char *Class::type() const                                                                                    \
+    {                                                                                                                  \
+        return staticType();                                                                                           \
+    }

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QString>
+
+namespace Velmo {
+
+// Translation through gettext, domain "libvelmo5". Without a bound catalogue the English text
+// comes back unchanged. Arguments ("%1", "%2") are substituted by the caller with QString::arg.
+QString translate(const char *text);
+// The same for a message with a context (gettext's msgctxt).
+QString translate(const char *context, const char *text);
+
+} // namespace Velmo

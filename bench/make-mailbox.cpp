@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// make-mailbox: writes a deterministic mbox with a realistic mix of mail, for the benchmarks.
+//
+//   make-mailbox [--messages N] [--seed S] [--scale K] OUTPUT
+//
+// The same seed and count always give the same bytes. The mix (see bench/README.md):
+//   30% plain text, 8bit or quoted-printable, UTF-8 or Latin-1
+//   25% multipart/alternative with an HTML part
+//   20% multipart/mixed with base64 attachments of 10 KB to 5 MB (RFC 2231 file names)
+//   15% message/rfc822 forwards nested 1 to 6 deep
+//   10% multipart/digest of 3 to 8 messages
+// Every message has RFC 2047 words in Subject and display names, and some carry long References
+// chains and address lists. --scale K writes the same mailbox K times over, for the growth
+// measurement.
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+class Generator
+{
+public:
+    explicit Generator(quint32 seed)
+        : rng(seed)
+    {
+    }
+
+    QByteArray message(int serial);
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+
+    QByteArray word();
+    QByteArray sentence(int words);
+    QByteArray paragraphs(int count);
+    QByteArray encodedWord(const QByteArray &utf8);
+    QByteArray mailbox();
+    QByteArray addressList(int count);
+    QByteArray messageId();
+    QByteArray commonHead(int serial);
+    QByteArray boundary();
+    QByteArray base64Lines(int bytes);
+    QByteArray quotedPrintable(const QByteArray &text);
+
+    QByteArray plainBody(QByteArray &headers);
+    QByteArray alternativeBody(QByteArray &headers);
+    QByteArray mixedBody(QByteArray &headers);
+    QByteArray forwardBody(QByteArray &headers, int depth, int serial);
+    QByteArray digestBody(QByteArray &headers, int serial);
+
+    std::mt19937 rng;
+    int idCounter = 0;
+};
+
+const char *const kWords[] = {"mail", "the", "report", "meeting", "quarterly", "budget", "review", "server", "and",
+                              "please", "find", "attached", "draft", "thanks", "regards", "schedule", "update", "of",
+                              "project", "release", "notes", "Grüße", "Köln", "naïve", "café", "日本語", "テスト",
+                              "Ελληνικά", "данные", "größer", "über", "to", "for", "with", "a", "is", "we", "you"};
+const char *const kNames[] = {"Jörg Müller", "Anna Schmidt", "José García", "Łukasz Nowak", "山田 太郎",
+                              "Chloé Dubois", "John Smith", "Mary O'Brien", "Σοφία Παπαδοπούλου", "Иван Петров"};
+const char *const kDomains[] = {"example.org", "example.com", "mail.example.net", "lists.example.de"};
+
+QByteArray Generator::word()
+{
+    return kWords[pick(0, int(sizeof kWords / sizeof *kWords) - 1)];
+}
+
+QByteArray Generator::sentence(int words)
+{
+    QByteArray s;
+    for (int i = 0; i < words; ++i) {
+        s += (i ? " " : "") + word();
+    }
+    return s + '.';
+}
+
+QByteArray Generator::paragraphs(int count)
+{
+    QByteArray text;
+    for (int p = 0; p < count; ++p) {
+        QByteArray line;
+        for (int s = pick(2, 6); s > 0; --s) {
+            const QByteArray next = sentence(pick(4, 14));
+            if (line.size() + next.size() > 72) {
+                text += line + '\n';
+                line.clear();
+            }
+            line += (line.isEmpty() ? "" : " ") + next;
+        }
+        text += line + "\n\n";
+    }
+    return text;
+}
+
+QByteArray Generator::encodedWord(const QByteArray &utf8)
+{
+    if (chance(50)) {
+        return "=?utf-8?B?" + utf8.toBase64() + "?=";
+    }
+    QByteArray q = "=?utf-8?Q?";
+    for (unsigned char c : utf8) {
+        if (c == ' ') {
+            q += '_';
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            q += char(c);
+        } else {
+            q += '=' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+        }
+    }
+    return q + "?=";
+}
+
+QByteArray Generator::mailbox()
+{
+    const QByteArray name = kNames[pick(0, int(sizeof kNames / sizeof *kNames) - 1)];
+    const QByteArray local = "user" + QByteArray::number(pick(1, 9999));
+    const QByteArray domain = kDomains[pick(0, 3)];
+    if (chance(15)) {
+        return local + '@' + domain;
+    }
+    return encodedWord(name) + " <" + local + '@' + domain + '>';
+}
+
+QByteArray Generator::addressList(int count)
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i) {
+        list += (i ? ", " : "") + mailbox();
+    }
+    return list;
+}
+
+QByteArray Generator::messageId()
+{
+    return '<' + QByteArray::number(++idCounter) + '.' + QByteArray::number(pick(100000, 999999)) + "@"
+        + kDomains[pick(0, 3)] + '>';
+}
+
+QByteArray Generator::boundary()
+{
+    return "=_boundary_" + QByteArray::number(pick(100000000, 999999999));
+}
+
+QByteArray Generator::commonHead(int serial)
+{
+    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    QByteArray h;
+    h += "Return-Path: <bounce" + QByteArray::number(serial) + "@example.org>\n";
+    h += "Received: from mx.example.org (mx.example.org [192.0.2.1])\n\tby mail.example.net with ESMTPS id "
+        + QByteArray::number(pick(100000, 999999)) + ";\n\t" + days[pick(0, 6)] + ", "
+        + QByteArray::number(pick(1, 28)) + " " + months[pick(0, 11)] + " 2026 10:" + QByteArray::number(pick(10, 59))
+        + ":00 +0000\n";
+    h += "From: " + mailbox() + '\n';
+    h += "To: " + addressList(chance(20) ? pick(10, 60) : pick(1, 3)) + '\n';
+    if (chance(40)) {
+        h += "Cc: " + addressList(pick(1, 8)) + '\n';
+    }
+    h += "Subject: " + (chance(70) ? encodedWord(sentence(pick(2, 8))) : sentence(pick(2, 8))) + '\n';
+    h += QByteArray("Date: ") + days[pick(0, 6)] + ", " + QByteArray::number(pick(1, 28)) + ' ' + months[pick(0, 11)]
+        + " 2026 " + QByteArray::number(pick(10, 23)) + ':' + QByteArray::number(pick(10, 59)) + ":"
+        + QByteArray::number(pick(10, 59)) + (chance(50) ? " +0100" : " -0500") + '\n';
+    h += "Message-ID: " + messageId() + '\n';
+    if (chance(50)) {
+        QByteArray refs;
+        for (int i = chance(20) ? pick(20, 80) : pick(1, 5); i > 0; --i) {
+            refs += (refs.isEmpty() ? "" : "\n ") + messageId();
+        }
+        h += "References: " + refs + '\n';
+        h += "In-Reply-To: " + messageId() + '\n';
+    }
+    h += "MIME-Version: 1.0\n";
+    return h;
+}
+
+QByteArray Generator::quotedPrintable(const QByteArray &text)
+{
+    QByteArray out;
+    int column = 0;
+    for (unsigned char c : text) {
+        QByteArray piece;
+        if (c == '\n') {
+            out += '\n';
+            column = 0;
+            continue;
+        }
+        if ((c >= 33 && c <= 126 && c != '=') || c == ' ') {
+            piece = QByteArray(1, char(c));
+        } else {
+            piece = '=' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+        }
+        if (column + piece.size() > 75) {
+            out += "=\n";
+            column = 0;
+        }
+        out += piece;
+        column += piece.size();
+    }
+    return out;
+}
+
+QByteArray Generator::base64Lines(int bytes)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    for (char &c : data) {
+        c = char(rng());
+    }
+    const QByteArray encoded = data.toBase64();
+    QByteArray out;
+    out.reserve(encoded.size() + encoded.size() / 76 + 2);
+    for (int i = 0; i < encoded.size(); i += 76) {
+        out += encoded.mid(i, 76) + '\n';
+    }
+    return out;
+}
+
+QByteArray Generator::plainBody(QByteArray &headers)
+{
+    const QByteArray text = paragraphs(pick(1, 12));
+    if (chance(50)) {
+        headers += "Content-Type: text/plain; charset=utf-8; format=flowed\nContent-Transfer-Encoding: 8bit\n";
+        return text;
+    }
+    headers += "Content-Type: text/plain; charset=\"utf-8\"\nContent-Transfer-Encoding: quoted-printable\n";
+    return quotedPrintable(text);
+}
+
+QByteArray Generator::alternativeBody(QByteArray &headers)
+{
+    const QByteArray b = boundary();
+    const QByteArray text = paragraphs(pick(2, 10));
+    QByteArray html = "<html><body>\n";
+    for (const QByteArray &p : text.split('\n')) {
+        if (!p.isEmpty()) {
+            html += "<p>" + p + "</p>\n";
+        }
+    }
+    html += "</body></html>\n";
+    headers += "Content-Type: multipart/alternative; boundary=\"" + b + "\"\n";
+    return "This is a multi-part message in MIME format.\n\n--" + b
+        + "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+        + quotedPrintable(text) + "\n--" + b
+        + "\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+        + quotedPrintable(html) + "\n--" + b + "--\n";
+}
+
+QByteArray Generator::mixedBody(QByteArray &headers)
+{
+    const QByteArray b = boundary();
+    headers += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n";
+    QByteArray body = "--" + b + "\nContent-Type: text/plain; charset=utf-8\n\n" + paragraphs(pick(1, 4));
+    for (int i = pick(1, 3); i > 0; --i) {
+        // Log-uniform sizes from 10 KB to 5 MB, so most attachments are small and a few are large.
+        const double exponent = std::uniform_real_distribution<double>(std::log(10e3), std::log(5e6))(rng);
+        const int size = int(std::exp(exponent));
+        const QByteArray name = "Ber%C3%BCcht_" + QByteArray::number(i) + "_%E6%97%A5%E6%9C%AC.pdf";
+        body += "\n--" + b + "\nContent-Type: application/pdf; name*=utf-8''" + name
+            + "\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment;\n filename*0*=utf-8''" + name
+            + ";\n filename*1=\".pdf\"\n\n" + base64Lines(size);
+    }
+    return body + "\n--" + b + "--\n";
+}
+
+QByteArray Generator::forwardBody(QByteArray &headers, int depth, int serial)
+{
+    const QByteArray b = boundary();
+    headers += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n";
+    QByteArray innerHeaders = commonHead(serial);
+    QByteArray inner = depth > 1 ? forwardBody(innerHeaders, depth - 1, serial) : plainBody(innerHeaders);
+    return "--" + b + "\nContent-Type: text/plain; charset=utf-8\n\nForwarded message below.\n\n--" + b
+        + "\nContent-Type: message/rfc822\nContent-Disposition: inline\n\n" + innerHeaders + '\n' + inner + "\n--" + b
+        + "--\n";
+}
+
+QByteArray Generator::digestBody(QByteArray &headers, int serial)
+{
+    const QByteArray b = boundary();
+    headers += "Content-Type: multipart/digest; boundary=\"" + b + "\"\n";
+    QByteArray body = "Digest of the week.\n";
+    for (int i = pick(3, 8); i > 0; --i) {
+        QByteArray innerHeaders = commonHead(serial);
+        const QByteArray inner = plainBody(innerHeaders);
+        body += "\n--" + b + "\n\n" + innerHeaders + '\n' + inner;
+    }
+    return body + "\n--" + b + "--\n";
+}
+
+QByteArray Generator::message(int serial)
+{
+    QByteArray headers = commonHead(serial);
+    QByteArray body;
+    const int kind = pick(1, 100);
+    if (kind <= 30) {
+        body = plainBody(headers);
+    } else if (kind <= 55) {
+        body = alternativeBody(headers);
+    } else if (kind <= 75) {
+        body = mixedBody(headers);
+    } else if (kind <= 90) {
+        body = forwardBody(headers, pick(1, 6), serial);
+    } else {
+        body = digestBody(headers, serial);
+    }
+    return headers + '\n' + body;
+}
+
+// mboxo quoting: a body line that begins with "From " gets a ">" in front.
+QByteArray quoteFromLines(const QByteArray &message)
+{
+    QByteArray out = message;
+    out.replace("\nFrom ", "\n>From ");
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a deterministic benchmark mailbox."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("messages"), QStringLiteral("Number of messages."), QStringLiteral("N"),
+                      QStringLiteral("2000")});
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("S"),
+                      QStringLiteral("20261222")});
+    parser.addOption(
+        {QStringLiteral("scale"), QStringLiteral("Repeat the mailbox K times."), QStringLiteral("K"), QStringLiteral("1")});
+    parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The mbox file to write."));
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        parser.showHelp(2);
+    }
+    QFile out(parser.positionalArguments().first());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "make-mailbox: %s: %s\n", qPrintable(out.fileName()), qPrintable(out.errorString()));
+        return 2;
+    }
+    const int count = parser.value(QStringLiteral("messages")).toInt();
+    const int scale = parser.value(QStringLiteral("scale")).toInt();
+    for (int round = 0; round < scale; ++round) {
+        Generator generator(parser.value(QStringLiteral("seed")).toUInt());
+        for (int i = 0; i < count; ++i) {
+            out.write("From generator@example.org Tue Dec 22 10:00:00 2026\n");
+            out.write(quoteFromLines(generator.message(round * count + i)));
+            out.write("\n");
+        }
+    }
+    return 0;
+}

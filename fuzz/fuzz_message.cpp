@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Whole messages: parse, walk, decode every leaf, classify, assemble, encode, and parse the output
+// again. Nothing may crash, leak or read out of bounds, whatever the bytes.
+#include <velmo/velmo.h>
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace Velmo;
+
+namespace {
+
+void walk(Content *c)
+{
+    const QVector<Content *> children = c->contents();
+    if (children.isEmpty()) {
+        (void)c->decodedContent();
+        (void)c->decodedText();
+        (void)c->decodedText(true, true);
+        (void)isAttachment(c);
+        (void)isCryptoPart(c);
+        return;
+    }
+    for (Content *child : children) {
+        (void)c->indexForContent(child).toString();
+        walk(child);
+    }
+}
+
+void parseAgain(const QByteArray &wire)
+{
+    Message again;
+    again.setContent(CRLFtoLF(wire));
+    again.parse();
+    walk(&again);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray raw(reinterpret_cast<const char *>(data), int(size));
+
+    Message frozen;
+    frozen.setFrozen(true);
+    frozen.setContent(raw);
+    frozen.parse();
+    (void)frozen.encodedContent(false);
+
+    Message message;
+    message.setContent(raw);
+    message.parse();
+    walk(&message);
+    (void)message.attachments();
+    (void)hasAttachment(&message);
+    (void)hasInvitation(&message);
+    (void)isSigned(&message);
+    (void)isEncrypted(&message);
+    (void)message.mainBodyPart("text/plain");
+    (void)message.subject()->asUnicodeString();
+    (void)message.from()->asUnicodeString();
+    message.assemble();
+    parseAgain(message.encodedContent(true));
+    return 0;
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# The checks behind the hostile-input guarantees, run by CI after the test suite:
+#   - eight threads on separate trees under ThreadSanitizer;
+#   - the unit tests under valgrind's memcheck;
+#   - every libFuzzer target for a bounded time.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=${VELMO_BUILD_ROOT:-$top/build}
+jobs=$(nproc)
+
+bash "$top/scripts/install-deps.sh" clang libclang-rt-14-dev valgrind
+
+echo "== thread test under ThreadSanitizer"
+cmake -S "$top" -B "$out/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=thread \
+    -DVELMO_BUILD_TOOLS=OFF -DVELMO_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$out/tsan" -j "$jobs" --target threads_test
+TSAN_OPTIONS="halt_on_error=1 suppressions=$top/scripts/tsan.supp" "$out/tsan/tests/threads_test"
+
+echo "== unit tests under memcheck"
+bash "$top/scripts/memcheck.sh" "$out/release"
+
+echo "== fuzz smoke"
+bash "$top/scripts/fuzz-smoke.sh" "${VELMO_FUZZ_SECONDS:-60}"

@@ -10,8 +10,8 @@ namespace Velmo {
 
 // The text with the stretch from the first word that needs encoding to the end of the last one
 // written as one encoded word (Q for ISO-8859 charsets, B otherwise). With @p addressHeader the
-// address specials count as needing encoding too. Unsafe control characters never pass through
-// unencoded, so the result never holds a line break of its own.
+// address specials count as needing encoding too. CR and LF always need encoding, so the result
+// never holds a line break of its own.
 QByteArray encodeWordsInText(const QString &text, const QByteArray &charset, bool addressHeader = false);
 
 // The text with its address specials ( " ( ) < > @ , . ; : \ [ ] = ) kept literal and every run

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include <velmo/util.h>
+
+#include "util/addressspecials.h"
+#include "util/logging.h"
+#include "util/uniquetoken.h"
+
+namespace Velmo {
+
+// Line ends. Each conversion decides from the first occurrence of its character whether the data
+// already has the wanted form, so that text is never converted twice.
+
+QByteArray CRLFtoLF(const QByteArray &s)
+{
+    const int firstCrLf = s.indexOf("\r\n");
+    if (firstCrLf < 0) {
+        return s;
+    }
+    const char *const in = s.constData();
+    const int size = s.size();
+    QByteArray result(size, Qt::Uninitialized);
+    char *out = result.data();
+    int length = 0;
+    for (int i = 0; i < size; ++i) {
+        if (!(in[i] == '\r' && i + 1 < size && in[i + 1] == '\n')) {
+            out[length++] = in[i];
+        }
+    }
+    result.truncate(length);
+    return result;
+}
+
+QByteArray CRLFtoLF(const char *s) { return CRLFtoLF(QByteArray(s)); }
+
+QByteArray LFtoCRLF(const QByteArray &s)
+{
+    const int firstLf = s.indexOf('\n');
+    if (firstLf < 0 || (firstLf > 0 && s.at(firstLf - 1) == '\r')) {
+        return s;
+    }
+    const char *const in = s.constData();
+    const int size = s.size();
+    QByteArray result(size + s.count('\n'), Qt::Uninitialized);
+    char *out = result.data();
+    for (int i = 0; i < size; ++i) {
+        if (in[i] == '\n') {
+            *out++ = '\r';
+        }
+        *out++ = in[i];
+    }
+    return result;
+}
+
+// A first CR followed by LF marks CRLF text, also when the data begins with the line break.
+QByteArray CRtoLF(const QByteArray &s)
+{
+    const int firstCr = s.indexOf('\r');
+    if (firstCr < 0 || (firstCr + 1 < s.size() && s.at(firstCr + 1) == '\n')) {
+        return s;
+    }
+    QByteArray result = s;
+    result.replace('\r', '\n');
+    return result;
+}
+
+QByteArray CRtoLF(const char *s) { return CRtoLF(QByteArray(s)); }
+
+// Latin-1 counts as safe: callers write such text as Latin-1 bytes rather than encoded words.
+bool isUsAscii(const QString &s)
+{
+    for (const QChar c : s) {
+        if (c.unicode() == 0 || c.unicode() > 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+inline char16_t unitOf(char c) { return static_cast<unsigned char>(c); }
+
+inline char16_t unitOf(QChar c) { return c.unicode(); }
+
+// quoted-string = DQUOTE *([FWS] qcontent) [FWS] DQUOTE ; quoted-pair = "\" VCHAR  (RFC 5322 3.2.4)
+// Quoted pairs are honoured only inside quotes; outside them a backslash is an ordinary character.
+template<typename Text>
+void removeQuotesIn(Text &str)
+{
+    auto *data = str.data();
+    const int size = str.size();
+    bool inQuotes = false;
+    int length = 0;
+    for (int i = 0; i < size; ++i) {
+        const char16_t unit = unitOf(data[i]);
+        if (unit == '"') {
+            inQuotes = !inQuotes;
+        } else if (inQuotes && unit == '\\') {
+            if (++i < size) {
+                data[length++] = data[i];
+            }
+        } else {
+            data[length++] = data[i];
+        }
+    }
+    str.truncate(length);
+}
+
+// Quotes are needed where a character would end a word of a display name or a parameter value:
+// the specials of RFC 5322 3.2.3 and '='. A space alone does not, since a phrase is a run of words.
+template<typename Text>
+bool needsQuotes(const Text &str, int scanLength)
+{
+    for (int i = 0; i < scanLength; ++i) {
+        if (isAddressSpecial(unitOf(str.at(i)))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template<typename Text>
+void addQuotesTo(Text &str, bool forceQuotes, int scanLength)
+{
+    const bool quote = forceQuotes || needsQuotes(str, scanLength);
+    int escapes = 0;
+    for (const auto c : qAsConst(str)) {
+        const char16_t unit = unitOf(c);
+        escapes += (unit == '"' || unit == '\\') ? 1 : 0;
+    }
+    if (escapes == 0 && !quote) {
+        return;
+    }
+    Text result;
+    result.reserve(str.size() + escapes + 2);
+    if (quote) {
+        result += '"';
+    }
+    for (const auto c : qAsConst(str)) {
+        const char16_t unit = unitOf(c);
+        if (unit == '"' || unit == '\\') {
+            result += '\\';
+        }
+        result += c;
+    }
+    if (quote) {
+        result += '"';
+    }
+    str = result;
+}
+
+constexpr char16_t leftToRightEmbedding = 0x202A;
+constexpr char16_t rightToLeftEmbedding = 0x202B;
+constexpr char16_t popDirectionalFormatting = 0x202C;
+constexpr char16_t leftToRightOverride = 0x202D;
+constexpr char16_t rightToLeftOverride = 0x202E;
+
+// The explicit embeddings and overrides of the Unicode bidirectional algorithm (UAX #9 2.1-2.2).
+constexpr bool opensDirectionalRun(char16_t unit)
+{
+    return unit == leftToRightEmbedding || unit == rightToLeftEmbedding || unit == leftToRightOverride
+        || unit == rightToLeftOverride;
+}
+
+} // namespace
+
+void removeQuotes(QByteArray &str) { removeQuotesIn(str); }
+
+void removeQuotes(QString &str) { removeQuotesIn(str); }
+
+void addQuotes(QByteArray &str, bool forceQuotes)
+{
+    addQuotesTo(str, forceQuotes, static_cast<int>(qstrnlen(str.constData(), str.size())));
+}
+
+void addQuotes(QString &str, bool forceQuotes) { addQuotesTo(str, forceQuotes, str.size()); }
+
+QByteArray multiPartBoundary() { return "nextPart" + uniqueToken(); }
+
+// An override left open in a display name would reverse the text that follows it on screen, for
+// example the address; closing every one at the end of the name confines it there.
+QString balanceBidiState(const QString &input)
+{
+    QString result;
+    result.reserve(input.size() + 1);
+    int openRuns = 0;
+    bool unexpectedPdf = false;
+    for (const QChar c : input) {
+        const char16_t unit = c.unicode();
+        if (opensDirectionalRun(unit)) {
+            ++openRuns;
+        } else if (unit == popDirectionalFormatting) {
+            if (openRuns == 0) {
+                unexpectedPdf = true;
+                continue;
+            }
+            --openRuns;
+        }
+        result += c;
+    }
+    // Once per text: hostile input may hold a stray PDF per character.
+    if (unexpectedPdf) {
+        qCWarning(VELMO_LOG) << "Possible Unicode spoofing (unexpected PDF) detected in" << input;
+    }
+    if (openRuns > 0) {
+        qCWarning(VELMO_LOG) << "Possible Unicode spoofing detected in" << input;
+        const QString closers(openRuns, QChar(popDirectionalFormatting));
+        if (result.endsWith(QLatin1Char('"'))) {
+            result.insert(result.size() - 1, closers);
+        } else {
+            result += closers;
+        }
+    }
+    return result;
+}
+
+QString removeBidiControlChars(const QString &input)
+{
+    QString result;
+    result.reserve(input.size());
+    for (const QChar c : input) {
+        if (!opensDirectionalRun(c.unicode())) {
+            result += c;
+        }
+    }
+    return result;
+}
+
+} // namespace Velmo

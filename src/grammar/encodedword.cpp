@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Reading one RFC 2047 encoded word, with the language suffix of RFC 2231 section 5.
+
+#include "codec/tarsk.h"
+#include "grammar/lexical_p.h"
+#include "grammar/warnings.h"
+#include "headers/charsetcache.h"
+
+#include <velmo/headerparsing.h>
+
+#include <QTextCodec>
+
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+namespace Velmo {
+namespace HeaderParsing {
+namespace Detail {
+
+namespace {
+
+void warnPrematureEnd() { VELMO_TOKENIZER_WARNING(QStringLiteral("Premature end of EncodedWord")); }
+
+// The first '?' in [from, send), or null.
+const char *findQuestionMark(const char *from, const char *send)
+{
+    return static_cast<const char *>(std::memchr(from, '?', static_cast<size_t>(send - from)));
+}
+
+// The text codec for the word and the charset name that reports it.
+QTextCodec *textCodecFor(const QByteArray &charset, const QByteArray &defaultCS, bool forceCS, QByteArray &usedCS)
+{
+    const QByteArray &wanted = (forceCS || charset.isEmpty()) ? defaultCS : charset;
+    QTextCodec *codec = wanted.isEmpty() ? nullptr : QTextCodec::codecForName(wanted);
+    if (codec) {
+        usedCS = internCharsetName(wanted);
+        return codec;
+    }
+    // Unknown charsets are no error: the text is read as Latin-1, and the caller is told so.
+    usedCS = internCharsetName(QByteArrayLiteral("ISO-8859-1"));
+    return QTextCodec::codecForName("iso-8859-1");
+}
+
+// The bytes of the encoded text after the transfer decoding of the word. The decoder is finished
+// too, so a truncated escape at the end of the text stays as written instead of vanishing.
+QByteArray transferDecode(const Tarsk::Codec &codec, const char *text, const char *textEnd)
+{
+    const qint64 bound = codec.maxDecodedSizeFor(textEnd - text);
+    QByteArray buffer(static_cast<int>(qBound<qint64>(0, bound, INT_MAX / 2)), Qt::Uninitialized);
+    std::unique_ptr<Tarsk::Decoder> decoder(codec.makeDecoder());
+    char *out = buffer.data();
+    const char *const outEnd = out + buffer.size();
+    if (!decoder->decode(text, textEnd, out, outEnd) || !decoder->finish(out, outEnd)) {
+        VELMO_TOKENIZER_WARNING(QLatin1String(codec.name()) + QLatin1String("codec lies about its maxDecodedSizeFor(")
+            + QString::number(textEnd - text) + QLatin1String(")\nresult may be truncated"));
+    }
+    buffer.truncate(static_cast<int>(out - buffer.constData()));
+    return buffer;
+}
+
+} // namespace
+
+// The first "?=" whose '?' stands at or behind the text start. A search stops where an earlier
+// one began, since from there on the answer is known.
+const char *ScanMemo::findEncodedWordCloser(const char *textStart, const char *send)
+{
+    auto next = mCloserStretches.upperBound(textStart);
+    if (next != mCloserStretches.begin()) {
+        const auto previous = std::prev(next);
+        if (!previous.value() || textStart <= previous.value()) {
+            return previous.value();
+        }
+    }
+    const char *const limit = next != mCloserStretches.end() ? next.key() : send;
+    const char *closer = nullptr;
+    for (const char *q = findQuestionMark(textStart, limit); q; q = findQuestionMark(q + 1, limit)) {
+        if (q + 1 == send) {
+            break;
+        }
+        if (q[1] == '=') {
+            closer = q;
+            break;
+        }
+        VELMO_TOKENIZER_WARNING(QStringLiteral("Stray '?' in q-encoded word, ignoring this."));
+    }
+    if (!closer && limit != send) {
+        closer = next.value();
+        mCloserStretches.erase(next);
+    }
+    mCloserStretches.insert(textStart, closer);
+    return closer;
+}
+
+// encoded-word = "=?" charset "?" encoding "?" encoded-text "?="          (RFC 2047 2)
+// charset may carry a language: charset "*" language                  (RFC 2231 5)
+bool readEncodedWord(const char *&scursor, const char *const send, QString &result, QByteArray &language,
+    QByteArray &usedCS, const QByteArray &defaultCS, bool forceCS, ScanMemo &memo)
+{
+    if (scursor == send || *scursor != '?') {
+        return false;
+    }
+    const char *const charsetStart = ++scursor;
+    const char *const charsetEnd = findQuestionMark(charsetStart, send);
+    if (!charsetEnd) {
+        scursor = send;
+        warnPrematureEnd();
+        return false;
+    }
+    const char *star = static_cast<const char *>(std::memchr(charsetStart, '*', charsetEnd - charsetStart));
+    const QByteArray charset(charsetStart, static_cast<int>((star ? star : charsetEnd) - charsetStart));
+    const QByteArray wordLanguage = star ? QByteArray(star + 1, static_cast<int>(charsetEnd - star - 1)) : QByteArray();
+
+    const char *const encodingStart = charsetEnd + 1;
+    const char *const encodingEnd = findQuestionMark(encodingStart, send);
+    if (!encodingEnd) {
+        scursor = send;
+        warnPrematureEnd();
+        return false;
+    }
+    const QByteArray encoding(encodingStart, static_cast<int>(encodingEnd - encodingStart));
+
+    const char *const textStart = encodingEnd + 1;
+    const char *const textEnd = memo.findEncodedWordCloser(textStart, send);
+    if (!textEnd) {
+        scursor = send;
+        warnPrematureEnd();
+        return false;
+    }
+    scursor = textEnd + 2;
+
+    const Tarsk::Codec *codec = Tarsk::Codec::codecForName(encoding);
+    if (!codec) {
+        VELMO_TOKENIZER_WARNING(
+            QLatin1String("unknown Encoding: \"") + QString::fromLatin1(encoding) + QLatin1Char('"'));
+        return false;
+    }
+    QTextCodec *textCodec = textCodecFor(charset, defaultCS, forceCS, usedCS);
+    if (!textCodec) {
+        VELMO_TOKENIZER_WARNING(QLatin1String("unknown Charset: \"") + QString::fromLatin1(charset) + QLatin1Char('"'));
+        return false;
+    }
+    const QByteArray bytes = transferDecode(*codec, textStart, textEnd);
+    result = textCodec->toUnicode(bytes);
+    language = wordLanguage;
+    return true;
+}
+
+} // namespace Detail
+
+bool parseEncodedWord(const char *&scursor, const char *const send, QString &result, QByteArray &language,
+    QByteArray &usedCS, const QByteArray &defaultCS, bool forceCS)
+{
+    Detail::ScanMemo memo;
+    return Detail::readEncodedWord(scursor, send, result, language, usedCS, defaultCS, forceCS, memo);
+}
+
+} // namespace HeaderParsing
+} // namespace Velmo

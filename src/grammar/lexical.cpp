@@ -1,0 +1,420 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The lowest layer of the header grammar (RFC 5322 section 3.2 with the obsolete forms of RFC 822,
+// and the token of RFC 2045 section 5.1): white space and comments, atoms, tokens, quoted
+// strings, phrases, dot-atoms and digit runs.
+
+#include "grammar/charclasses.h"
+#include "grammar/lexical_p.h"
+#include "grammar/warnings.h"
+
+#include <velmo/headerparsing.h>
+
+#include <climits>
+
+namespace Velmo {
+namespace HeaderParsing {
+
+using namespace CharClasses;
+
+namespace {
+
+void warnEightBit(char ch)
+{
+    VELMO_TOKENIZER_WARNING(
+        QLatin1String("8Bit character '") + QString::number(static_cast<signed char>(ch)) + QLatin1Char('\''));
+}
+
+// The run of bytes from the cursor that @p isMember accepts, with 8-bit bytes accepted (and noted)
+// when @p allow8Bit is set.
+template<typename Predicate>
+QPair<const char *, int> readRun(const char *&scursor, const char *const send, Predicate isMember, bool allow8Bit)
+{
+    const char *const start = scursor;
+    while (scursor != send) {
+        const char ch = *scursor;
+        if (isMember(ch)) {
+            ++scursor;
+        } else if (allow8Bit && isEightBit(ch)) {
+            warnEightBit(ch);
+            ++scursor;
+        } else {
+            break;
+        }
+    }
+    return qMakePair(start, static_cast<int>(scursor - start));
+}
+
+void skipWhiteSpace(const char *&scursor, const char *const send)
+{
+    while (scursor != send && isWhiteSpace(*scursor)) {
+        ++scursor;
+    }
+}
+
+QString latin1(const QPair<const char *, int> &run) { return QString::fromLatin1(run.first, run.second); }
+
+} // namespace
+
+// atext = ALPHA / DIGIT / "!" / "#" / ... / "~"                  (RFC 5322 3.2.3)
+// atom = [CFWS] 1*atext [CFWS]; the caller skips the CFWS.
+bool parseAtom(const char *&scursor, const char *const send, QPair<const char *, int> &result, bool allow8Bit)
+{
+    result = readRun(scursor, send, isAText, allow8Bit);
+    return result.second > 0;
+}
+
+bool parseAtom(const char *&scursor, const char *const send, QByteArray &result, bool allow8Bit)
+{
+    QPair<const char *, int> run;
+    if (!parseAtom(scursor, send, run, allow8Bit)) {
+        return false;
+    }
+    result = QByteArray(run.first, run.second);
+    return true;
+}
+
+// token = 1*<any (US-ASCII) CHAR except SPACE, CTLs, or tspecials>  (RFC 2045 5.1)
+bool parseToken(const char *&scursor, const char *const send, QPair<const char *, int> &result, ParseTokenFlags flags)
+{
+    const bool slashOk = flags & TokenSlashOk;
+    result = readRun(
+        scursor, send, [slashOk](char ch) { return isTText(ch) || (slashOk && ch == '/'); }, flags & TokenEightBitOk);
+    return result.second > 0;
+}
+
+bool parseToken(const char *&scursor, const char *const send, QByteArray &result, ParseTokenFlags flags)
+{
+    QPair<const char *, int> run;
+    if (!parseToken(scursor, send, run, flags)) {
+        return false;
+    }
+    result = QByteArray(run.first, run.second);
+    return true;
+}
+
+namespace Detail {
+
+void ScanMemo::startDeadEnds(const char *begin, const char *send)
+{
+    mDeadEndBase = begin;
+    mDeadEnds = QBitArray(static_cast<int>(send - begin));
+}
+
+bool ScanMemo::visitIsDeadEnd(const char *pos)
+{
+    if (!mDeadEndBase || pos < mDeadEndBase || pos - mDeadEndBase >= mDeadEnds.size()) {
+        return false;
+    }
+    const int index = static_cast<int>(pos - mDeadEndBase);
+    if (mDeadEnds.testBit(index)) {
+        return true;
+    }
+    mDeadEnds.setBit(index);
+    return false;
+}
+
+namespace {
+
+void warnPrematureEnd() { VELMO_TOKENIZER_WARNING(QStringLiteral("Premature end of GenericQuotedString")); }
+
+void append(QString *result, QChar ch)
+{
+    if (result) {
+        result->append(ch);
+    }
+}
+
+// The encoded word behind an '=' inside a quoted string or comment (the cursor on its '?').
+// Decoded words are joined without the single blank that separates two adjacent ones
+// (RFC 2047 6.2).
+bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, QString *result, ScanMemo &memo)
+{
+    const char *const start = scursor;
+    QString word;
+    QByteArray language;
+    QByteArray charset;
+    if (!readEncodedWord(scursor, send, word, language, charset, QByteArray(), false, memo)) {
+        scursor = start;
+        return false;
+    }
+    if (result) {
+        result->append(word);
+    }
+    if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '=' && scursor[2] == '?') {
+        ++scursor;
+    }
+    return true;
+}
+
+} // namespace
+
+// quoted-string = [CFWS] DQUOTE *([FWS] qcontent) [FWS] DQUOTE [CFWS]   (RFC 5322 3.2.4)
+// ccontent = ctext / quoted-pair / comment                              (RFC 5322 3.2.2)
+// Every failure leaves the cursor at the end of the input.
+bool readQuoted(const char *&scursor, const char *const send, QString *result, bool isCRLF, char openChar,
+    char closeChar, ScanMemo &memo)
+{
+    while (scursor != send) {
+        if (memo.visitIsDeadEnd(scursor)) {
+            scursor = send;
+            return false;
+        }
+        const char ch = *scursor++;
+        if (ch == closeChar || ch == openChar) {
+            return true;
+        }
+        switch (ch) {
+        case '\n':
+            if (scursor == send) {
+                warnPrematureEnd();
+                return false;
+            }
+            // An LF fold only counts in LF input; CRLF input folds with CR LF.
+            if (!isCRLF && isBlank(*scursor)) {
+                append(result, QLatin1Char(*scursor++));
+            } else {
+                VELMO_TOKENIZER_WARNING(QStringLiteral("Lonely LF character"));
+                append(result, QLatin1Char('\n'));
+            }
+            break;
+        case '\r':
+            if (scursor == send) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (*scursor != '\n') {
+                VELMO_TOKENIZER_WARNING(QStringLiteral("Lonely CR character"));
+                append(result, QLatin1Char('\r'));
+            } else if (scursor + 1 == send) {
+                warnPrematureEnd();
+                scursor = send;
+                return false;
+            } else if (isBlank(scursor[1])) {
+                append(result, QLatin1Char(scursor[1]));
+                scursor += 2;
+            } else {
+                VELMO_TOKENIZER_WARNING(QStringLiteral("Non-folding CRLF"));
+                if (result) {
+                    result->append(QLatin1String("\r\n"));
+                }
+                ++scursor;
+            }
+            break;
+        case '\\': // quoted-pair = "\" (VCHAR / WSP)
+            if (scursor == send) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (isEightBit(*scursor)) {
+                warnEightBit(*scursor);
+            }
+            append(result, QLatin1Char(*scursor++));
+            break;
+        case '=':
+            // A trailing '=' is dropped: the read fails at the end anyway.
+            if (scursor != send && (*scursor != '?' || !readEmbeddedEncodedWord(scursor, send, result, memo))) {
+                append(result, QLatin1Char('='));
+            }
+            break;
+        default:
+            if (isEightBit(ch)) {
+                warnEightBit(ch);
+            }
+            append(result, QLatin1Char(ch));
+        }
+    }
+    return false;
+}
+
+// comment = "(" *([FWS] ccontent) [FWS] ")"                             (RFC 5322 3.2.2)
+// Nesting is counted, not recursed into, so the depth costs no stack.
+bool readComment(const char *&scursor, const char *const send, QString *result, bool isCRLF, ScanMemo &memo)
+{
+    const char *afterLastClose = scursor;
+    int depth = 1;
+    // Text of the inner comments opened since the last ')', with their '('.
+    QString pending;
+    QString piece;
+    while (depth > 0) {
+        piece.clear();
+        if (!readQuoted(scursor, send, result ? &piece : nullptr, isCRLF, '(', ')', memo)) {
+            scursor = afterLastClose;
+            return false;
+        }
+        if (scursor[-1] == '(') {
+            if (result) {
+                pending += piece;
+                pending += QLatin1Char('(');
+            }
+            ++depth;
+        } else {
+            if (result) {
+                result->append(pending);
+                result->append(piece);
+                if (depth >= 2) {
+                    result->append(QLatin1Char(')'));
+                }
+                pending.clear();
+            }
+            afterLastClose = scursor;
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace Detail
+
+bool parseGenericQuotedString(const char *&scursor, const char *const send, QString &result, bool isCRLF,
+    const char openChar, const char closeChar)
+{
+    Detail::ScanMemo memo;
+    return Detail::readQuoted(scursor, send, &result, isCRLF, openChar, closeChar, memo);
+}
+
+bool parseComment(const char *&scursor, const char *const send, QString &result, bool isCRLF, bool reallySave)
+{
+    Detail::ScanMemo memo;
+    return Detail::readComment(scursor, send, reallySave ? &result : nullptr, isCRLF, memo);
+}
+
+// CFWS = (1*([FWS] comment) [FWS]) / FWS                                 (RFC 5322 3.2.2)
+// An unterminated comment is left in the input for the caller to see.
+void eatCFWS(const char *&scursor, const char *const send, bool isCRLF)
+{
+    while (scursor != send) {
+        if (isWhiteSpace(*scursor)) {
+            ++scursor;
+        } else if (*scursor == '(') {
+            const char *const open = scursor++;
+            Detail::ScanMemo memo;
+            if (!Detail::readComment(scursor, send, nullptr, isCRLF, memo)) {
+                scursor = open;
+                return;
+            }
+        } else {
+            return;
+        }
+    }
+}
+
+// phrase = 1*word / obs-phrase                                           (RFC 5322 3.2.5)
+// word = atom / quoted-string
+// obs-phrase = word *(word / "." / CFWS)                                 (RFC 5322 4.1)
+// Encoded words (RFC 2047 5(3)) stand for words; adjacent ones are joined without a blank.
+bool parsePhrase(const char *&scursor, const char *const send, QString &result, bool isCRLF)
+{
+    bool found = false;
+    bool lastWasEncodedWord = false;
+    const char *afterLastWord = scursor;
+    Detail::ScanMemo memo;
+    QString word;
+
+    if (scursor == send) {
+        return false;
+    }
+    while (scursor != send) {
+        const char ch = *scursor++;
+        word.clear();
+        if (ch == '"') {
+            const bool terminated = Detail::readQuoted(scursor, send, &word, isCRLF, '"', '"', memo);
+            if (!terminated && !found) {
+                return false;
+            }
+            if (found) {
+                result += QLatin1Char(' ');
+            }
+            result += word;
+            if (!terminated) {
+                return true;
+            }
+            found = true;
+            lastWasEncodedWord = false;
+            afterLastWord = scursor;
+        } else if (ch == '(') {
+            if (!Detail::readComment(scursor, send, nullptr, isCRLF, memo)) {
+                if (!found) {
+                    return false;
+                }
+                scursor = afterLastWord;
+                return true;
+            }
+            lastWasEncodedWord = false;
+        } else if (ch == '.') {
+            if (!found) {
+                --scursor;
+                return false;
+            }
+            result += (scursor != send && isBlank(*scursor)) ? QLatin1String(". ") : QLatin1String(".");
+        } else {
+            const char *const wordStart = scursor - 1;
+            QByteArray language;
+            QByteArray charset;
+            if (ch == '='
+                && Detail::readEncodedWord(scursor, send, word, language, charset, QByteArray(), false, memo)) {
+                if (found && !lastWasEncodedWord) {
+                    result += QLatin1Char(' ');
+                }
+                result += word;
+                lastWasEncodedWord = true;
+            } else {
+                scursor = wordStart;
+                QPair<const char *, int> atom;
+                if (!parseAtom(scursor, send, atom, true)) {
+                    if (!found) {
+                        return false;
+                    }
+                    scursor = afterLastWord;
+                    return true;
+                }
+                if (found) {
+                    result += QLatin1Char(' ');
+                }
+                result += latin1(atom);
+                lastWasEncodedWord = false;
+            }
+            found = true;
+            afterLastWord = scursor;
+        }
+        skipWhiteSpace(scursor, send);
+    }
+    return found;
+}
+
+// dot-atom = [CFWS] dot-atom-text [CFWS]                                 (RFC 5322 3.2.3)
+// dot-atom-text = 1*atext *("." 1*atext)
+bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF)
+{
+    eatCFWS(scursor, send, isCRLF);
+    QPair<const char *, int> atom;
+    if (!parseAtom(scursor, send, atom, false)) {
+        return false;
+    }
+    result.append(atom.first, atom.second);
+    while (send - scursor >= 2 && scursor[0] == '.' && isAText(scursor[1])) {
+        ++scursor;
+        parseAtom(scursor, send, atom, false);
+        result.append('.');
+        result.append(atom.first, atom.second);
+    }
+    return true;
+}
+
+// 1*DIGIT. Hostile input may hold any number of digits: the value stops at INT_MAX, the count
+// goes on.
+int parseDigits(const char *&scursor, const char *const send, int &result)
+{
+    result = 0;
+    int digits = 0;
+    for (; scursor != send && isDigit(*scursor); ++scursor) {
+        const int digit = *scursor - '0';
+        result = result > (INT_MAX - digit) / 10 ? INT_MAX : result * 10 + digit;
+        if (digits < INT_MAX) {
+            ++digits;
+        }
+    }
+    return digits;
+}
+
+} // namespace HeaderParsing
+} // namespace Velmo

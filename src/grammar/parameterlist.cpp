@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// MIME parameter lists (RFC 2045 section 5.1) with the parameter value continuations, charsets and
+// languages of RFC 2231, and RFC 2047 encoded words inside quoted values as sent in practice.
+
+#include "codec/tarsk.h"
+#include "grammar/charclasses.h"
+#include "grammar/lexical_p.h"
+#include "grammar/warnings.h"
+
+#include <velmo/headerparsing.h>
+
+#include <QHash>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <numeric>
+
+namespace Velmo {
+namespace HeaderParsing {
+
+namespace {
+
+// A value as written: the text of a quoted string, or a token that points into the input.
+struct RawValue
+{
+    QString quoted;
+    QPair<const char *, int> token {nullptr, 0};
+    bool isQuoted = false;
+
+    QString text() const { return isQuoted ? quoted : QString::fromLatin1(token.first, token.second); }
+};
+
+// Keyed by the lower-cased attribute as written, RFC 2231 suffixes included.
+using RawParameters = QMap<QString, RawValue>;
+
+void skipToNextParameter(const char *&scursor, const char *const send)
+{
+    const char *semicolon = static_cast<const char *>(std::memchr(scursor, ';', static_cast<size_t>(send - scursor)));
+    scursor = semicolon ? semicolon + 1 : send;
+}
+
+// An attribute with a trailing '*' announces an RFC 2231 value, which is never quoted or empty.
+void chopExtendedMark(QString &attribute, const char *why)
+{
+    if (attribute.endsWith(QLatin1Char('*'))) {
+        VELMO_TOKENIZER_WARNING(QLatin1String("attribute ends with \"*\", but value is ") + QLatin1String(why)
+            + QLatin1String("!Chopping away \"*\"."));
+        attribute.chop(1);
+    }
+}
+
+// parameter = attribute "=" value                                        (RFC 2045 5.1)
+// value = token / quoted-string
+// Parameters are separated by ';'; a missing one is tolerated, and a parameter whose value cannot
+// be read is dropped up to the next ';'. Fails only without an attribute or its '='.
+bool readRawParameters(const char *&scursor, const char *const send, RawParameters &raw, bool isCRLF)
+{
+    const char *const begin = scursor;
+    Detail::ScanMemo memo;
+    while (scursor != send) {
+        eatCFWS(scursor, send, isCRLF);
+        while (scursor != send && *scursor == ';') {
+            ++scursor;
+            eatCFWS(scursor, send, isCRLF);
+        }
+        if (scursor == send) {
+            break;
+        }
+
+        QPair<const char *, int> attributeToken;
+        if (!parseToken(scursor, send, attributeToken, TokenStrict)) {
+            return false;
+        }
+        eatCFWS(scursor, send, isCRLF);
+        if (scursor == send || *scursor != '=') {
+            return false;
+        }
+        ++scursor;
+        eatCFWS(scursor, send, isCRLF);
+        QString attribute = QString::fromLatin1(attributeToken.first, attributeToken.second).toLower();
+
+        RawValue value;
+        if (scursor == send) {
+            chopExtendedMark(attribute, "empty");
+            value.token = qMakePair(scursor, 0);
+        } else if (*scursor == '"') {
+            const char *const quote = scursor++;
+            chopExtendedMark(attribute, "a quoted-string");
+            value.isQuoted = true;
+            if (!Detail::readQuoted(scursor, send, &value.quoted, isCRLF, '"', '"', memo)) {
+                if (!memo.tracksDeadEnds()) {
+                    // From now on every read remembers where it went, so that reads of later
+                    // values that run into this one's path stop there (the quote was escaped).
+                    memo.startDeadEnds(begin, send);
+                    const char *again = quote + 1;
+                    Detail::readQuoted(again, send, nullptr, isCRLF, '"', '"', memo);
+                }
+                scursor = quote;
+                skipToNextParameter(scursor, send);
+                continue;
+            }
+        } else if (!parseToken(scursor, send, value.token, TokenSlashOk)) {
+            skipToNextParameter(scursor, send);
+            continue;
+        }
+        raw.insert(attribute, value);
+
+        eatCFWS(scursor, send, isCRLF);
+        if (scursor != send && *scursor == ';') {
+            ++scursor;
+        }
+    }
+    return true;
+}
+
+// An attribute that names one section of a split value (RFC 2231 3): base "*" number, then "*"
+// when the section is encoded.
+struct SectionName
+{
+    QString base;
+    int number = 0;
+};
+
+bool parseSectionName(const QString &attribute, SectionName &section)
+{
+    int end = attribute.size();
+    if (end > 0 && attribute.at(end - 1) == QLatin1Char('*')) {
+        --end;
+    }
+    int digitsStart = end;
+    while (digitsStart > 0 && CharClasses::isDigit(attribute.at(digitsStart - 1).toLatin1())) {
+        --digitsStart;
+    }
+    if (digitsStart == end || digitsStart == 0 || attribute.at(digitsStart - 1) != QLatin1Char('*')) {
+        return false;
+    }
+    const QByteArray digits = attribute.mid(digitsStart, end - digitsStart).toLatin1();
+    const char *cursor = digits.constData();
+    parseDigits(cursor, cursor + digits.size(), section.number);
+    section.base = attribute.left(digitsStart - 1);
+    return true;
+}
+
+bool isExtended(const QString &attribute) { return attribute.endsWith(QLatin1Char('*')); }
+
+// Turns the raw values of one call into text. The charset of the last RFC 2231 initial section
+// applies to the encoded sections that follow it, as does the percent decoder, looked up once.
+class ValueDecoder
+{
+public:
+    explicit ValueDecoder(QByteArray &charset)
+        : mCharset(charset)
+    { }
+
+    // The value of a parameter given whole, or the first section of a split one.
+    void addInitial(const QString &attribute, const RawValue &raw)
+    {
+        // Encoded words inside quotes (RFC 2047 5 forbids them, mailers write them anyway) that
+        // the quoted-string reader could not take. Text that already holds characters beyond
+        // Latin-1 came from decoded words and would not survive another pass.
+        if (raw.isQuoted && raw.quoted.contains(QLatin1String("=?")) && isLatin1(raw.quoted)) {
+            flush();
+            mValue += Tarsk::decodeRFC2047String(raw.quoted.toLatin1(), &mCharset, QByteArray(), Tarsk::NoOption);
+        } else if (isExtended(attribute)) {
+            addExtendedInitial(raw.token.first, raw.token.second);
+        } else {
+            addPlain(raw);
+        }
+    }
+
+    // A later section of a split value.
+    void addContinuation(const QString &attribute, const RawValue &raw)
+    {
+        if (isExtended(attribute)) {
+            addPercentEncoded(raw.token.first, raw.token.second);
+        } else {
+            addPlain(raw);
+        }
+    }
+
+    // The value assembled so far; starts the next one.
+    QString take()
+    {
+        flush();
+        QString value;
+        value.swap(mValue);
+        return value;
+    }
+
+private:
+    static bool isLatin1(const QString &text)
+    {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    }
+
+    void addPlain(const RawValue &raw)
+    {
+        flush();
+        mValue += raw.text();
+    }
+
+    // extended-initial-value = [charset] "'" [language] "'" extended-other-values  (RFC 2231 7)
+    void addExtendedInitial(const char *data, int length)
+    {
+        const char *const end = data + length;
+        const char *const firstQuote = static_cast<const char *>(std::memchr(data, '\'', static_cast<size_t>(length)));
+        if (!firstQuote) {
+            VELMO_TOKENIZER_WARNING(QStringLiteral("No charset in extended-initial-value.Assuming \"iso-8859-1\"."));
+            flush();
+            mValue += QString::fromLatin1(data, length);
+            return;
+        }
+        mCharset = QByteArray(data, static_cast<int>(firstQuote - data));
+        const char *textStart = firstQuote + 1;
+        const char *const secondQuote
+            = static_cast<const char *>(std::memchr(textStart, '\'', static_cast<size_t>(end - textStart)));
+        if (secondQuote) {
+            textStart = secondQuote + 1;
+        } else {
+            VELMO_TOKENIZER_WARNING(QStringLiteral("No language in extended-initial-value.Trying to recover."));
+        }
+        // The bytes so far belong to the previous charset.
+        flush();
+        mTextCodec = QTextCodec::codecForName(mCharset);
+        if (!mTextCodec) {
+            VELMO_TOKENIZER_WARNING(
+                QLatin1String("unknown Charset: \"") + QString::fromLatin1(mCharset) + QLatin1Char('"'));
+        }
+        addPercentEncoded(textStart, static_cast<int>(end - textStart));
+    }
+
+    // The bytes of all encoded sections in a row are converted together, so a character whose
+    // bytes are split between two sections comes out whole.
+    void addPercentEncoded(const char *data, int length)
+    {
+        if (!mTextCodec) {
+            flush();
+            mValue += QString::fromLatin1(data, length);
+            return;
+        }
+        if (!mPercentCodec) {
+            mPercentCodec = Tarsk::Codec::codecForName("x-velmo-rfc2231");
+        }
+        const qint64 bound = mPercentCodec->maxDecodedSizeFor(length);
+        const int oldSize = mBytes.size();
+        mBytes.resize(oldSize + static_cast<int>(qBound<qint64>(0, bound, INT_MAX / 2 - oldSize)));
+        std::unique_ptr<Tarsk::Decoder> decoder(mPercentCodec->makeDecoder());
+        char *out = mBytes.data() + oldSize;
+        const char *const outEnd = mBytes.constData() + mBytes.size();
+        if (!decoder->decode(data, data + length, out, outEnd) || !decoder->finish(out, outEnd)) {
+            VELMO_TOKENIZER_WARNING(QLatin1String(mPercentCodec->name())
+                + QLatin1String("codec lies about its maxDecodedSizeFor()\nresult may be truncated"));
+        }
+        mBytes.truncate(static_cast<int>(out - mBytes.constData()));
+    }
+
+    void flush()
+    {
+        if (!mBytes.isEmpty()) {
+            mValue += mTextCodec ? mTextCodec->toUnicode(mBytes) : QString::fromLatin1(mBytes);
+            mBytes.clear();
+        }
+    }
+
+    QByteArray &mCharset;
+    QTextCodec *mTextCodec = nullptr;
+    Tarsk::Codec *mPercentCodec = nullptr;
+    QString mValue;
+    // Percent-decoded bytes not yet converted with mTextCodec.
+    QByteArray mBytes;
+};
+
+// The sections of one split value, in numeric order once sorted; a split value needs its
+// section 0 (RFC 2231 3), without it the sections stand as parameters of their own.
+struct SplitValue
+{
+    QVector<RawParameters::const_iterator> sections;
+    QVector<int> numbers;
+    bool hasInitial = false;
+    bool done = false;
+};
+
+QString assemble(SplitValue &split, ValueDecoder &decoder)
+{
+    QVector<int> order(split.sections.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(
+        order.begin(), order.end(), [&split](int a, int b) { return split.numbers[a] < split.numbers[b]; });
+    bool first = true;
+    for (int index : order) {
+        const auto section = split.sections.at(index);
+        if (first) {
+            decoder.addInitial(section.key(), section.value());
+            first = false;
+        } else {
+            decoder.addContinuation(section.key(), section.value());
+        }
+    }
+    return decoder.take();
+}
+
+// Joins the sections of split values and decodes every value, visiting the attributes in order.
+void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result, QByteArray &charset)
+{
+    QHash<QString, SplitValue> splits;
+    QVector<SectionName> sectionNames(raw.size());
+    QVector<bool> isSection(raw.size());
+    int index = 0;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it, ++index) {
+        SectionName &section = sectionNames[index];
+        isSection[index] = parseSectionName(it.key(), section);
+        if (isSection[index]) {
+            SplitValue &split = splits[section.base];
+            split.sections.append(it);
+            split.numbers.append(section.number);
+            split.hasInitial = split.hasInitial || section.number == 0;
+        }
+    }
+
+    ValueDecoder decoder(charset);
+    index = 0;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it, ++index) {
+        if (isSection.at(index)) {
+            const QString &base = sectionNames.at(index).base;
+            SplitValue &split = splits[base];
+            if (split.hasInitial) {
+                if (!split.done) {
+                    split.done = true;
+                    result.insert(base, assemble(split, decoder));
+                }
+                continue;
+            }
+        }
+        QString name = it.key();
+        if (isExtended(name)) {
+            name.chop(1);
+        }
+        decoder.addInitial(it.key(), it.value());
+        result.insert(name, decoder.take());
+    }
+}
+
+} // namespace
+
+bool parseParameterListWithCharset(
+    const char *&scursor, const char *const send, QMap<QString, QString> &result, QByteArray &charset, bool isCRLF)
+{
+    RawParameters raw;
+    if (!readRawParameters(scursor, send, raw, isCRLF)) {
+        return false;
+    }
+    assembleParameters(raw, result, charset);
+    return true;
+}
+
+bool parseParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result, bool isCRLF)
+{
+    QByteArray charset;
+    return parseParameterListWithCharset(scursor, send, result, charset, isCRLF);
+}
+
+} // namespace HeaderParsing
+} // namespace Velmo

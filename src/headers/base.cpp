@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "headers/asciicase_p.h"
+#include "headers/charsetcache.h"
+#include "headers/headers_p.h"
+#include "headers/linebreaks_p.h"
+
+#include <velmo/content.h>
+
+#include <climits>
+#include <cstring>
+
+namespace Velmo {
+namespace Headers {
+
+Base::Base()
+    : d_ptr(new BasePrivate)
+{ }
+
+Base::Base(BasePrivate *dd)
+    : d_ptr(dd)
+{ }
+
+// BasePrivate has a virtual destructor, so this frees the record of the most derived class.
+Base::~Base()
+{
+    delete d_ptr;
+    d_ptr = nullptr;
+}
+
+void Base::from7BitString(const char *s, size_t len)
+{
+    // QByteArray lengths are int; a longer value is read up to that bound.
+    const int size = len > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
+    from7BitString(QByteArray::fromRawData(s, size));
+}
+
+const char *Base::type() const { return ""; }
+
+QByteArray Base::rfc2047Charset() const
+{
+    if (d_ptr->encCS.isEmpty()) {
+        return Content::defaultCharset();
+    }
+    return d_ptr->encCS;
+}
+
+void Base::setRFC2047Charset(const QByteArray &cs) { d_ptr->encCS = internCharsetName(cs); }
+
+// A Generic header may have no name at all; a null name matches nothing.
+bool Base::is(const char *t) const
+{
+    const char *name = type();
+    if (!t || !name) {
+        return false;
+    }
+    return asciiEqualsIgnoreCase(t, std::strlen(t), name, std::strlen(name));
+}
+
+// RFC 2045 9: every field whose name begins with "Content-" belongs to MIME, known or not.
+bool Base::isMimeHeader() const
+{
+    static constexpr char prefix[] = "Content-";
+    const char *name = type();
+    if (!name) {
+        return false;
+    }
+    return asciiStartsWithIgnoreCase(name, std::strlen(name), prefix, sizeof(prefix) - 1);
+}
+
+QByteArray Base::typeIntro() const
+{
+    const char *name = type();
+    QByteArray intro = name ? blankLineBreaks(QByteArray(name)) : QByteArray();
+    intro += ": ";
+    return intro;
+}
+
+} // namespace Headers
+} // namespace Velmo

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "headers/asciicase_p.h"
+#include "headers/headers_p.h"
+#include "headers/linebreaks_p.h"
+
+#include <velmo/content.h>
+#include <velmo/headerparsing.h>
+
+#include <cstring>
+
+namespace Velmo {
+namespace Headers {
+
+ContentType::ContentType()
+    : Generics::Parametrized(new ContentTypePrivate)
+{ }
+
+ContentType::~ContentType() = default;
+
+VELMO_HEADER_TYPE_IMPL(ContentType, "Content-Type")
+
+QByteArray ContentType::as7BitString(bool withHeaderType) const
+{
+    Q_D(const ContentType);
+    if (isEmpty()) {
+        return {};
+    }
+    QByteArray result;
+    if (withHeaderType) {
+        result = typeIntro();
+    }
+    result += blankLineBreaks(d->mimeType);
+    if (!d->parameterHash.isEmpty()) {
+        result += "; ";
+        result += Parametrized::as7BitString(false);
+    }
+    return result;
+}
+
+void ContentType::clear()
+{
+    Q_D(ContentType);
+    d->category = CatStandalone;
+    d->mimeType.clear();
+    Parametrized::clear();
+}
+
+bool ContentType::isEmpty() const
+{
+    Q_D(const ContentType);
+    return d->mimeType.isEmpty();
+}
+
+QByteArray ContentType::mimeType() const
+{
+    Q_D(const ContentType);
+    return d->mimeType;
+}
+
+QByteArray ContentType::mediaType() const
+{
+    Q_D(const ContentType);
+    const int slash = d->mimeType.indexOf('/');
+    return slash < 0 ? d->mimeType : d->mimeType.left(slash);
+}
+
+QByteArray ContentType::subType() const
+{
+    Q_D(const ContentType);
+    const int slash = d->mimeType.indexOf('/');
+    return slash < 0 ? QByteArray() : d->mimeType.mid(slash + 1);
+}
+
+void ContentType::setMimeType(const QByteArray &mimeType)
+{
+    Q_D(ContentType);
+    d->mimeType = mimeType;
+    d->category = isMultipart() ? CatMultipart : CatStandalone;
+}
+
+bool ContentType::isMediatype(const char *mediatype) const
+{
+    Q_D(const ContentType);
+    const size_t len = std::strlen(mediatype);
+    const size_t size = static_cast<size_t>(d->mimeType.size());
+    return asciiStartsWithIgnoreCase(d->mimeType.constData(), size, mediatype, len)
+        && (size == len || d->mimeType.at(static_cast<int>(len)) == '/');
+}
+
+bool ContentType::isSubtype(const char *subtype) const
+{
+    Q_D(const ContentType);
+    const int slash = d->mimeType.indexOf('/');
+    if (slash < 0) {
+        return false;
+    }
+    const size_t size = static_cast<size_t>(d->mimeType.size() - slash - 1);
+    return asciiEqualsIgnoreCase(d->mimeType.constData() + slash + 1, size, subtype, std::strlen(subtype));
+}
+
+bool ContentType::isMimeType(const char *mimeType) const
+{
+    Q_D(const ContentType);
+    return asciiEqualsIgnoreCase(
+        d->mimeType.constData(), static_cast<size_t>(d->mimeType.size()), mimeType, std::strlen(mimeType));
+}
+
+// An entity without a Content-Type is "text/plain" (RFC 2045 5.2).
+bool ContentType::isText() const { return isEmpty() || isMediatype("text"); }
+
+bool ContentType::isPlainText() const { return isEmpty() || isMimeType("text/plain"); }
+
+bool ContentType::isHTMLText() const { return isMimeType("text/html"); }
+
+bool ContentType::isImage() const { return isMediatype("image"); }
+
+bool ContentType::isMultipart() const { return isMediatype("multipart"); }
+
+bool ContentType::isPartial() const { return isMimeType("message/partial"); }
+
+// The same default as an entity without a charset parameter (RFC 2045 5.2 says US-ASCII; mail in
+// the wild is far more often Latin-1, of which US-ASCII is a subset).
+QByteArray ContentType::charset() const
+{
+    const QByteArray cs = parameter(QStringLiteral("charset")).toLatin1();
+    return cs.isEmpty() ? Content::defaultCharset() : cs;
+}
+
+void ContentType::setCharset(const QByteArray &s)
+{
+    setParameter(QStringLiteral("charset"), s.isNull() ? QString() : QString::fromLatin1(s.constData()));
+}
+
+QByteArray ContentType::boundary() const { return parameter(QStringLiteral("boundary")).toLatin1(); }
+
+void ContentType::setBoundary(const QByteArray &s) { setParameter(QStringLiteral("boundary"), QString::fromLatin1(s)); }
+
+QString ContentType::name() const { return parameter(QStringLiteral("name")); }
+
+void ContentType::setName(const QString &s, const QByteArray &cs)
+{
+    Q_D(ContentType);
+    d->encCS = cs;
+    setParameter(QStringLiteral("name"), s);
+}
+
+QByteArray ContentType::id() const { return parameter(QStringLiteral("id")).toLatin1(); }
+
+void ContentType::setId(const QByteArray &s) { setParameter(QStringLiteral("id"), QString::fromLatin1(s)); }
+
+namespace {
+
+// A "message/partial" number (RFC 2046 5.2.2): -1 when absent or empty, 0 when not a number.
+int partialParameter(const QString &value) { return value.isEmpty() ? -1 : value.toInt(); }
+
+} // namespace
+
+int ContentType::partialNumber() const { return partialParameter(parameter(QStringLiteral("number"))); }
+
+int ContentType::partialCount() const { return partialParameter(parameter(QStringLiteral("total"))); }
+
+void ContentType::setPartialParams(int total, int number)
+{
+    setParameter(QStringLiteral("number"), QString::number(number));
+    setParameter(QStringLiteral("total"), QString::number(total));
+}
+
+contentCategory ContentType::category() const
+{
+    Q_D(const ContentType);
+    return d->category;
+}
+
+void ContentType::setCategory(contentCategory c)
+{
+    Q_D(ContentType);
+    d->category = c;
+}
+
+// content := "Content-Type" ":" type "/" subtype *(";" parameter)       (RFC 2045 5.1)
+// Type and subtype are case-insensitive and stored in lower case.
+bool ContentType::parse(const char *&scursor, const char *const send, bool isCRLF)
+{
+    Q_D(ContentType);
+    clear();
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    if (scursor == send) {
+        return false;
+    }
+    QPair<const char *, int> maybeMediaType;
+    if (!HeaderParsing::parseToken(scursor, send, maybeMediaType, HeaderParsing::TokenStrict)) {
+        return false;
+    }
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    if (scursor == send || *scursor != '/') {
+        return false;
+    }
+    ++scursor;
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    if (scursor == send) {
+        return false;
+    }
+    QPair<const char *, int> maybeSubType;
+    if (!HeaderParsing::parseToken(scursor, send, maybeSubType, HeaderParsing::TokenStrict)) {
+        return false;
+    }
+    QByteArray mimeType;
+    mimeType.reserve(maybeMediaType.second + 1 + maybeSubType.second);
+    mimeType.append(maybeMediaType.first, maybeMediaType.second)
+        .append('/')
+        .append(maybeSubType.first, maybeSubType.second);
+    d->mimeType = mimeType.toLower();
+
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    if (scursor != send) {
+        if (*scursor != ';') {
+            return false;
+        }
+        ++scursor;
+        if (!Parametrized::parse(scursor, send, isCRLF)) {
+            return false;
+        }
+    }
+    if (isMultipart()) {
+        d->category = CatMultipart;
+    }
+    return true;
+}
+
+} // namespace Headers
+} // namespace Velmo

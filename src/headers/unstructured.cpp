@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "codec/tarsk.h"
+#include "grammar/encoders.h"
+#include "headers/charsetcache.h"
+#include "headers/headers_p.h"
+
+#include <velmo/content.h>
+
+namespace Velmo {
+namespace Headers {
+namespace Generics {
+
+Unstructured::Unstructured()
+    : Base(new UnstructuredPrivate)
+{ }
+
+Unstructured::Unstructured(UnstructuredPrivate *dd)
+    : Base(dd)
+{ }
+
+Unstructured::~Unstructured() = default;
+
+// RFC 2047 6.2: encoded words become Unicode, other bytes are read in the default charset. The
+// decoder writes the charset it used straight into the header, so a reply can reuse it.
+void Unstructured::from7BitString(const QByteArray &s)
+{
+    Q_D(Unstructured);
+    d->decoded = Tarsk::decodeRFC2047String(s, &d->encCS, Content::defaultCharset(), Tarsk::NoOption);
+}
+
+// The stored charset is passed as it is, even when empty: the encoder then falls back on its own.
+QByteArray Unstructured::as7BitString(bool withHeaderType) const
+{
+    Q_D(const Unstructured);
+    QByteArray result;
+    if (withHeaderType) {
+        result = typeIntro();
+    }
+    result += encodeWordsInText(d->decoded, d->encCS, false);
+    return result;
+}
+
+void Unstructured::fromUnicodeString(const QString &s, const QByteArray &charset)
+{
+    Q_D(Unstructured);
+    d->decoded = s;
+    d->encCS = internCharsetName(charset);
+}
+
+QString Unstructured::asUnicodeString() const
+{
+    Q_D(const Unstructured);
+    return d->decoded;
+}
+
+void Unstructured::clear()
+{
+    Q_D(Unstructured);
+    d->decoded.truncate(0);
+}
+
+bool Unstructured::isEmpty() const
+{
+    Q_D(const Unstructured);
+    return d->decoded.isEmpty();
+}
+
+} // namespace Generics
+} // namespace Headers
+} // namespace Velmo

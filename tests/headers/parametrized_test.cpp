@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include <velmo/headers.h>
+#include <velmo/util.h>
+
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+using namespace Velmo;
+using namespace Velmo::Headers;
+
+class ParametrizedTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void keysIgnoreCase();
+    void keyOrder();
+    void render_data();
+    void render();
+    void keyLineBreaksBlanked();
+    void attachmentNameSwitch();
+    void attachmentNameSwitchAcrossThreads();
+    void parse_data();
+    void parse();
+    void parseCharset();
+    void failedParse();
+};
+
+void ParametrizedTest::cleanup() { setUseOutlookAttachmentEncoding(false); }
+
+void ParametrizedTest::keysIgnoreCase()
+{
+    Generics::Parametrized p;
+    QVERIFY(p.isEmpty());
+    QCOMPARE(p.as7BitString(true), QByteArray());
+    p.setParameter(QStringLiteral("Charset"), QStringLiteral("utf-8"));
+    QCOMPARE(p.parameter(QStringLiteral("CHARSET")), QStringLiteral("utf-8"));
+    QVERIFY(p.hasParameter(QStringLiteral("charset")));
+    QVERIFY(p.parameter(QStringLiteral("name")).isNull());
+    QVERIFY(!p.hasParameter(QStringLiteral("name")));
+    QCOMPARE(p.as7BitString(false), QByteArray("charset=\"utf-8\""));
+    p.setParameter(QStringLiteral("CHARSET"), QStringLiteral("koi8-r"));
+    QCOMPARE(p.as7BitString(false), QByteArray("charset=\"koi8-r\""));
+    // Full Unicode lowering, not only ASCII.
+    p.setParameter(QStringLiteral("\u00c4X"), QStringLiteral("v"));
+    QVERIFY(p.hasParameter(QStringLiteral("\u00e4x")));
+    p.clear();
+    QVERIFY(p.isEmpty());
+}
+
+void ParametrizedTest::keyOrder()
+{
+    Generics::Parametrized p;
+    p.setParameter(QStringLiteral("name"), QStringLiteral("a.txt"));
+    p.setParameter(QStringLiteral("charset"), QStringLiteral("us-ascii"));
+    p.setParameter(QStringLiteral("boundary"), QStringLiteral("b"));
+    QCOMPARE(p.as7BitString(false), QByteArray("boundary=\"b\"; charset=\"us-ascii\"; name=\"a.txt\""));
+}
+
+void ParametrizedTest::render_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("space is quoted all the same")
+        << QStringLiteral("a b") << QByteArray("UTF-8") << QByteArray("filename=\"a b\"");
+    QTest::newRow("empty value") << QString() << QByteArray("UTF-8") << QByteArray("filename=\"\"");
+    QTest::newRow("quote and backslash escaped")
+        << QStringLiteral("a\"b\\c") << QByteArray("UTF-8") << QByteArray("filename=\"a\\\"b\\\\c\"");
+    QTest::newRow("latin-1 stays in quotes") << QStringLiteral("Gr\u00fc\u00dfe.txt") << QByteArray("UTF-8")
+                                             << QByteArray("filename=\"Gr\xfc\xdf"
+                                                           "e.txt\"");
+    QTest::newRow("extended value escapes dot and space")
+        << QStringLiteral("Zo\u00eb \u65e5\u672c.txt") << QByteArray("UTF-8")
+        << QByteArray("filename*=UTF-8''Zo%C3%AB%20%E6%97%A5%E6%9C%AC%2Etxt");
+    QTest::newRow("extended value with empty charset")
+        << QStringLiteral("\u65e5") << QByteArray() << QByteArray("filename*=''%E6%97%A5");
+    QTest::newRow("extended value escapes the tspecials")
+        << QStringLiteral("\u65e5%()<>@,;:\"/[]?=\x1b\t~") << QByteArray("UTF-8")
+        << QByteArray("filename*=UTF-8''%E6%97%A5%25%28%29%3C%3E%40%2C%3B%3A%22%2F%5B%5D%3F%3D%1B\t~");
+    QTest::newRow("CRLF takes the extended form") << QStringLiteral("a\r\nBcc: x.txt") << QByteArray("UTF-8")
+                                                  << QByteArray("filename*=UTF-8''a%0D%0ABcc%3A%20x%2Etxt");
+    QTest::newRow("lone LF with empty charset")
+        << QStringLiteral("a\nb") << QByteArray() << QByteArray("filename*=''a%0Ab");
+    QTest::newRow("non-latin-1 with CR") << QStringLiteral("\u65e5\r") << QByteArray("UTF-8")
+                                         << QByteArray("filename*=UTF-8''%E6%97%A5%0D");
+    QTest::newRow("bytes that need no escape are bare")
+        << QStringLiteral("ab\u20ac") << QByteArray("us-ascii") << QByteArray("filename*=ab?");
+    QTest::newRow("scan stops at a zero byte")
+        << QString::fromUtf8("\xe6\x97\xa5x\0y", 6) << QByteArray("UTF-8") << QByteArray("filename*=UTF-8''%E6%97%A5x");
+}
+
+void ParametrizedTest::render()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, expected);
+    Generics::Parametrized p;
+    p.setRFC2047Charset(charset);
+    p.setParameter(QStringLiteral("filename"), value);
+    QCOMPARE(p.as7BitString(false), expected);
+}
+
+void ParametrizedTest::keyLineBreaksBlanked()
+{
+    Generics::Parametrized p;
+    p.setParameter(QStringLiteral("a\r\nBcc: b"), QStringLiteral("v"));
+    QCOMPARE(p.as7BitString(false), QByteArray("a  bcc: b=\"v\""));
+}
+
+void ParametrizedTest::attachmentNameSwitch()
+{
+    QVERIFY(!useOutlookAttachmentEncoding());
+    Generics::Parametrized p;
+    p.setRFC2047Charset("UTF-8");
+    p.setParameter(QStringLiteral("filename"), QStringLiteral("Zo\u00eb \u65e5\u672c.txt"));
+    p.setParameter(QStringLiteral("size"), QStringLiteral("12"));
+    setUseOutlookAttachmentEncoding(true);
+    QVERIFY(useOutlookAttachmentEncoding());
+    const QByteArray wire = p.as7BitString(false);
+    QVERIFY2(wire.startsWith("filename=\"=?UTF-8?B?"), wire.constData());
+    QVERIFY2(wire.endsWith("?=\"; size=\"12\""), wire.constData());
+
+    // The switch acts only on values that cannot be written as Latin-1; a Latin-1 value with a
+    // line break still takes the extended form.
+    p.setParameter(QStringLiteral("filename"), QStringLiteral("a\r\nb"));
+    QCOMPARE(p.as7BitString(false), QByteArray("filename*=UTF-8''a%0D%0Ab; size=\"12\""));
+    p.setParameter(QStringLiteral("filename"), QStringLiteral("\u65e5\r\nBcc: x"));
+    const QByteArray encoded = p.as7BitString(false);
+    QVERIFY2(!encoded.contains('\r') && !encoded.contains('\n'), encoded.constData());
+
+    setUseOutlookAttachmentEncoding(false);
+    p.setParameter(QStringLiteral("filename"), QStringLiteral("\u65e5"));
+    QCOMPARE(p.as7BitString(false), QByteArray("filename*=UTF-8''%E6%97%A5; size=\"12\""));
+}
+
+// Rendering threads see either setting, never anything else, while another thread flips it.
+void ParametrizedTest::attachmentNameSwitchAcrossThreads()
+{
+    const QByteArray extended("filename*=UTF-8''%E6%97%A5");
+    std::atomic<bool> stop {false};
+    std::atomic<int> bad {0};
+    std::vector<QThread *> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(QThread::create([&] {
+            Generics::Parametrized p;
+            p.setRFC2047Charset("UTF-8");
+            p.setParameter(QStringLiteral("filename"), QStringLiteral("\u65e5"));
+            while (!stop.load()) {
+                const QByteArray wire = p.as7BitString(false);
+                if (wire != extended && !wire.startsWith("filename=\"=?UTF-8?B?")) {
+                    ++bad;
+                }
+            }
+        }));
+        readers.back()->start();
+    }
+    for (int i = 0; i < 2000; ++i) {
+        setUseOutlookAttachmentEncoding(i % 2 == 0);
+    }
+    stop = true;
+    for (QThread *t : readers) {
+        t->wait();
+        delete t;
+    }
+    QCOMPARE(bad.load(), 0);
+}
+
+void ParametrizedTest::parse_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("token") << QByteArray("; charset=us-ascii; format=flowed") << QStringLiteral("format")
+                           << QStringLiteral("flowed");
+    QTest::newRow("key lowered") << QByteArray("Name=\"A B\"") << QStringLiteral("name") << QStringLiteral("A B");
+    QTest::newRow("rfc 2231 value") << QByteArray("; title*=utf-8'en'J%C3%B6rg") << QStringLiteral("title")
+                                    << QStringLiteral("J\u00f6rg");
+}
+
+void ParametrizedTest::parse()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    Generics::Parametrized p;
+    p.setParameter(QStringLiteral("stale"), QStringLiteral("x"));
+    p.from7BitString(input);
+    QCOMPARE(p.parameter(key), value);
+    QVERIFY(!p.hasParameter(QStringLiteral("stale")));
+}
+
+// The list's own charset replaces the header's, also by nothing when it names none.
+void ParametrizedTest::parseCharset()
+{
+    Generics::Parametrized p;
+    p.from7BitString(QByteArray("; title*=utf-8'en'%E6%97%A5"));
+    QCOMPARE(p.as7BitString(false), QByteArray("title*=utf-8''%E6%97%A5"));
+
+    p.setRFC2047Charset("UTF-8");
+    p.from7BitString(QByteArray());
+    QVERIFY(p.isEmpty());
+    p.setParameter(QStringLiteral("x"), QStringLiteral("\u65e5"));
+    QVERIFY2(p.as7BitString(false).startsWith("x*=''"), p.as7BitString(false).constData());
+}
+
+void ParametrizedTest::failedParse()
+{
+    Generics::Parametrized p;
+    p.setRFC2047Charset("UTF-8");
+    p.setParameter(QStringLiteral("old"), QStringLiteral("x"));
+    p.from7BitString(QByteArray("; a=1; =x"));
+    QVERIFY(p.isEmpty());
+    QCOMPARE(p.rfc2047Charset(), QByteArray("UTF-8"));
+}
+
+QTEST_GUILESS_MAIN(ParametrizedTest)
+#include "parametrized_test.moc"

@@ -38,18 +38,24 @@ public:
 
     /** Splits @p s at the first empty line into head and body; nothing else changes until parse(). */
     void setContent(const QByteArray &s);
+    /** The raw head, header lines separated by LF. */
     QByteArray head() const;
     /** Stores @p head, adding a final LF when it has none. */
     void setHead(const QByteArray &head);
+    /** The body as stored: encoded, or decoded when the Content-Transfer-Encoding says so. */
     QByteArray body() const;
     void setBody(const QByteArray &body);
+    /** The text before the first boundary of a multipart body. */
     QByteArray preamble() const;
     void setPreamble(const QByteArray &preamble);
+    /** The text after the closing boundary of a multipart body. */
     QByteArray epilogue() const;
     void setEpilogue(const QByteArray &epilogue);
+    /** True when there is a head, a body or a child entity. */
     bool hasContent() const;
     /** A frozen entity reproduces its received bytes exactly on output. */
     bool isFrozen() const;
+    /** Set before parse(); the children created by parsing inherit it. */
     void setFrozen(bool frozen = true);
     /** Deletes headers and children and empties head and body. */
     void clear();
@@ -65,8 +71,11 @@ public:
 
     // Header list
 
+    /** The header objects in head order; they stay owned by this entity. */
     QVector<Headers::Base *> headers() const;
+    /** The first header named @p type (ignoring case), or null. */
     Headers::Base *headerByType(const char *type) const;
+    /** Every header named @p type, in head order. */
     QVector<Headers::Base *> headersByType(const char *type) const;
     bool hasHeader(const char *type) const;
     /** Appends @p h and takes ownership. */
@@ -79,12 +88,19 @@ public:
     template<typename T>
     T *header(bool create = false);
 
+    /**
+     * @name MIME headers
+     * Each is header<T>(create) of its class: created empty and appended when missing and
+     * @p create is set (an empty header is left out of an assembled head).
+     */
+    ///@{
     Headers::ContentType *contentType(bool create = true);
     Headers::ContentTransferEncoding *contentTransferEncoding(bool create = true);
     Headers::ContentDisposition *contentDisposition(bool create = true);
     Headers::ContentDescription *contentDescription(bool create = true);
     Headers::ContentLocation *contentLocation(bool create = true);
     Headers::ContentID *contentID(bool create = true);
+    ///@}
 
     // Bodies
 
@@ -102,8 +118,11 @@ public:
     void changeEncoding(Headers::contentEncoding e);
     /** The first text entity in this subtree, or null. */
     Content *textContent();
+    /** The length of the body as stored; for a base64 part, the base64 length of that many bytes. */
     int size();
+    /** The length of the head and of the body or, for a container, of its children. */
     int storageSize() const;
+    /** The number of lines of the body and the children (and of the head below the top level). */
     int lineCount() const;
 
     // Tree
@@ -118,16 +137,21 @@ public:
     void replaceContent(Content *oldContent, Content *newContent);
     /** Drops all children (deleting them when @p del is set) and the encapsulated message. */
     void clearContents(bool del = true);
+    /** The enclosing entity; null at the top level. */
     Content *parent() const;
     /** Moves this entity below @p parent. */
     void setParent(Content *parent);
     bool isTopLevel() const;
+    /** The root of the tree this entity belongs to (itself at the top level). */
     Content *topLevel() const;
     /** The attachments in this subtree. */
     QVector<Content *> attachments();
 
+    /** The path of this entity from the top level; empty for the top level itself. */
     ContentIndex index() const;
+    /** The entity at @p index below this one (this one for the empty index), or null. */
     Content *content(const ContentIndex &index) const;
+    /** The path of @p content below this entity; empty when it is not below it. */
     ContentIndex indexForContent(Content *content) const;
 
     /** True when the Content-Type is "message/rfc822" (ignoring case). */

@@ -32,6 +32,7 @@ public:
     /** The positions joined by "."; empty for the empty index. */
     QString toString() const;
 
+    /** Equal when both hold the same positions in the same order. */
     bool operator==(const ContentIndex &index) const;
     bool operator!=(const ContentIndex &index) const;
 

@@ -18,6 +18,7 @@ class DateFormatterPrivate;
 class VELMO_EXPORT DateFormatter
 {
 public:
+    /** The display styles. */
     enum FormatType {
         FormatCTime = 0, ///< "Wed Jan  5 10:00:00 2000"
         FormatLocale = 1, ///< the locale's date and time
@@ -36,11 +37,17 @@ public:
     void setCustomFormat(const QString &format);
     QString customFormat() const;
 
+    /**
+     * @p seconds since the epoch in the current style; @p lang is a locale name for FormatLocale
+     * and @p shortFormat chooses the locale's short form.
+     */
     QString dateString(long seconds, const QString &lang = QString(), bool shortFormat = true) const;
     QString dateString(const QDateTime &dtime, const QString &lang = QString(), bool shortFormat = true) const;
 
+    /** dateString() of a formatter of style @p ftype; for FormatCustom, @p data is the format. */
     static QString formatDate(DateFormatter::FormatType ftype, long seconds, const QString &data = QString(),
                               bool shortFormat = true);
+    /** formatDate() of the current time. */
     static QString formatCurrentDate(DateFormatter::FormatType ftype, const QString &data = QString(),
                                      bool shortFormat = true);
 

@@ -267,6 +267,7 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** The value as read or set; empty when there is none. */
     QByteArray token() const;
     void setToken(const QByteArray &t);
 
@@ -291,6 +292,7 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** The phrases, decoded, in order. */
     QStringList phrases() const;
 
 protected:
@@ -570,6 +572,7 @@ public:
 
     void clear() override;
 
+    /** The encoding; Enc7Bit when the header is missing, empty or names no known encoding. */
     contentEncoding encoding() const;
     void setEncoding(contentEncoding e);
     /** True when the entity holds its body decoded (to be encoded on output). */
@@ -597,10 +600,16 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** The type, such as "text/plain"; lower case when parsed, as set otherwise. */
     QByteArray mimeType() const;
+    /** The part before the "/" (the whole type when it has none). */
     QByteArray mediaType() const;
+    /** The part after the "/"; empty when there is none. */
     QByteArray subType() const;
+    /** Stores @p mimeType and sets the category: CatMultipart for a multipart type, else CatStandalone. */
     void setMimeType(const QByteArray &mimeType);
+    /** @name Type tests, all ignoring ASCII case; an empty header counts as text/plain. */
+    ///@{
     bool isMediatype(const char *mediatype) const;
     bool isSubtype(const char *subtype) const;
     bool isMimeType(const char *mimeType) const;
@@ -609,20 +618,30 @@ public:
     bool isHTMLText() const;
     bool isImage() const;
     bool isMultipart() const;
+    /** "message/partial" (RFC 2046 5.2.2). */
     bool isPartial() const;
+    ///@}
 
+    /** The "charset" parameter, or Content::defaultCharset() when there is none. */
     QByteArray charset() const;
     void setCharset(const QByteArray &s);
+    /** The "boundary" parameter of a multipart type; empty when absent. */
     QByteArray boundary() const;
     void setBoundary(const QByteArray &s);
+    /** The "name" parameter, the file name older mailers give. */
     QString name() const;
+    /** Sets "name"; @p cs is the charset used to encode it on output. */
     void setName(const QString &s, const QByteArray &cs);
+    /** The "id" parameter of a message/partial. */
     QByteArray id() const;
     void setId(const QByteArray &s);
+    /** The "number" parameter of a message/partial; -1 when absent. */
     int partialNumber() const;
+    /** The "total" parameter of a message/partial; -1 when absent. */
     int partialCount() const;
     void setPartialParams(int total, int number);
 
+    /** Where the entity stands in its MIME tree, as set by parsing and tree editing. */
     contentCategory category() const;
     void setCategory(contentCategory c);
 
@@ -645,8 +664,10 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** DispNone makes the header empty, whatever its parameters. */
     contentDisposition disposition() const;
     void setDisposition(contentDisposition disp);
+    /** The "filename" parameter (RFC 2183 2.3, RFC 2231 for non-ASCII names). */
     QString filename() const;
     void setFilename(const QString &filename);
 
@@ -669,6 +690,7 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** The date with its offset from UTC; invalid when none could be read. */
     QDateTime dateTime() const;
     void setDateTime(const QDateTime &dt);
     /** Days from the stored date to today: positive for the past. */
@@ -718,8 +740,10 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** The newsgroup names in order. */
     QVector<QByteArray> groups() const;
     void setGroups(const QVector<QByteArray> &groups);
+    /** True when the article goes to more than one group. */
     bool isCrossposted() const;
 
 protected:
@@ -750,9 +774,12 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** The command, such as "cancel". */
     QByteArray controlType() const;
+    /** The command's argument, such as the identifier of the article to cancel. */
     QByteArray parameter() const;
     bool isCancel() const;
+    /** Makes this a "cancel" of the article @p msgid. */
     void setCancel(const QByteArray &msgid);
 
 protected:
@@ -775,8 +802,10 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** True for "poster" or an address list: copies of replies are wanted. */
     bool alwaysCopy() const;
     void setAlwaysCopy();
+    /** True for "nobody": no copies are wanted. */
     bool neverCopy() const;
     void setNeverCopy();
 

@@ -12,6 +12,7 @@
 namespace Velmo {
 namespace MDN {
 
+/** What happened to the message (RFC 2298 3.2.6.2). */
 enum DispositionType {
     MdnDisplayed = 0,
     MdnDeleted = 1,
@@ -21,6 +22,7 @@ enum DispositionType {
     MdnFailed = 5,
 };
 
+/** A qualifier of the disposition (RFC 2298 3.2.6.3). */
 enum DispositionModifier {
     ModError = 0,
     ModWarning = 1,
@@ -29,8 +31,10 @@ enum DispositionModifier {
     ModMailboxTerminated = 4,
 };
 
+/** Whether a user or the software decided to act (RFC 2298 3.2.6.1). */
 enum ActionMode { ActionManual = 0, ActionAutomatic = 1 };
 
+/** Whether the notification was sent on a user's command or automatically (RFC 2298 3.2.6.1). */
 enum SendingMode { SendingManual = 0, SendingAutomatic = 1 };
 
 /** The machine-readable part of a disposition notification; every line ends in LF. */

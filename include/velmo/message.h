@@ -24,6 +24,12 @@ public:
 
     QByteArray assembleHeaders() override;
 
+    /**
+     * @name Message headers
+     * Each returns the first header of its class, or when there is none, a new empty one
+     * appended to the message if @p create is set, else null.
+     */
+    ///@{
     Headers::MessageID *messageID(bool create = true);
     Headers::Subject *subject(bool create = true);
     Headers::Date *date(bool create = true);
@@ -37,6 +43,7 @@ public:
     Headers::UserAgent *userAgent(bool create = true);
     Headers::InReplyTo *inReplyTo(bool create = true);
     Headers::Sender *sender(bool create = true);
+    ///@}
 
     /**
      * The entity that holds the main body: the first part of every multipart except

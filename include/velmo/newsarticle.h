@@ -18,12 +18,19 @@ public:
 
     QByteArray assembleHeaders() override;
 
+    /**
+     * @name News headers
+     * As the message headers of Message: the first header of its class, created when missing
+     * and @p create is set.
+     */
+    ///@{
     Headers::Control *control(bool create = true);
     Headers::Supersedes *supersedes(bool create = true);
     Headers::MailCopiesTo *mailCopiesTo(bool create = true);
     Headers::Newsgroups *newsgroups(bool create = true);
     Headers::FollowUpTo *followUpTo(bool create = true);
     Headers::Lines *lines(bool create = true);
+    ///@}
 };
 
 } // namespace Velmo

@@ -22,11 +22,13 @@ class Message;
 
 /** Every CR LF becomes LF, when the data holds any. */
 VELMO_EXPORT QByteArray CRLFtoLF(const QByteArray &s);
+/** The same for a NUL-terminated string. */
 VELMO_EXPORT QByteArray CRLFtoLF(const char *s);
 /** Every LF becomes CR LF, unless the data already uses CR LF. */
 VELMO_EXPORT QByteArray LFtoCRLF(const QByteArray &s);
 /** Every CR becomes LF, unless the data uses CR LF. */
 VELMO_EXPORT QByteArray CRtoLF(const QByteArray &s);
+/** The same for a NUL-terminated string. */
 VELMO_EXPORT QByteArray CRtoLF(const char *s);
 
 // Header words
@@ -35,9 +37,11 @@ VELMO_EXPORT QByteArray CRtoLF(const char *s);
 VELMO_EXPORT bool isUsAscii(const QString &s);
 /** Removes double quotes and the backslashes of quoted pairs. */
 VELMO_EXPORT void removeQuotes(QByteArray &str);
+/** The same for Unicode text. */
 VELMO_EXPORT void removeQuotes(QString &str);
 /** Escapes '"' and '\', and puts the text in double quotes when it needs them or @p forceQuotes is set. */
 VELMO_EXPORT void addQuotes(QByteArray &str, bool forceQuotes);
+/** The same for Unicode text. */
 VELMO_EXPORT void addQuotes(QString &str, bool forceQuotes);
 /** A new multipart boundary: "nextPart" and a unique string. */
 VELMO_EXPORT QByteArray multiPartBoundary();
@@ -55,16 +59,29 @@ VELMO_EXPORT QVector<Headers::contentEncoding> encodingsForData(const QByteArray
 
 /** While on, non-Latin-1 parameter values are written as RFC 2047 words in quotes instead of RFC 2231. */
 VELMO_EXPORT void setUseOutlookAttachmentEncoding(bool violateStandard);
+/** The state of the switch set by setUseOutlookAttachmentEncoding(); off by default. */
 VELMO_EXPORT bool useOutlookAttachmentEncoding();
 
 // Classification
 
+// Each gives false for a null argument.
+
+/** True for a signature or encrypted data part (application/pgp-signature, pkcs7-mime, ...). */
 VELMO_EXPORT bool isCryptoPart(Content *content);
+/**
+ * True when @p content is offered as a file: an encapsulated message, or an entity with a file
+ * name or the "attachment" disposition; never a multipart, a crypto part or the message's text.
+ */
 VELMO_EXPORT bool isAttachment(Content *content);
+/** True when @p content or an entity below it is an attachment (not looking into multipart/related). */
 VELMO_EXPORT bool hasAttachment(Content *content);
+/** True for a "text/calendar" entity. */
 VELMO_EXPORT bool isInvitation(Content *content);
+/** True when @p content or an entity below it is an invitation. */
 VELMO_EXPORT bool hasInvitation(Content *content);
+/** True for a multipart/signed message or one whose main body part is a signature. */
 VELMO_EXPORT bool isSigned(Message *message);
+/** True for a multipart/encrypted message or one whose main body part is encrypted data. */
 VELMO_EXPORT bool isEncrypted(Message *message);
 
 } // namespace Velmo

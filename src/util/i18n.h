@@ -12,3 +12,10 @@ QString translate(const char *text);
 QString translate(const char *context, const char *text);
 
 } // namespace Velmo
+
+// Marks a text kept in a table for extraction into the catalogue template; translate() it where
+// it is used.
+#define VELMO_I18N_NOOP(text) text
+#define VELMO_I18N_NOOP2(context, text) context, text
+
+namespace Velmo { } // namespace Velmo

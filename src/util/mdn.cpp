@@ -32,25 +32,24 @@ struct DispositionTypeEntry
 
 constexpr DispositionTypeEntry dispositionTypes[] = {
     {MdnDisplayed, "displayed",
-        "The message sent on ${date} to ${to} with subject \"${subject}\" has been displayed. This is no guarantee "
-        "that "
-        "the message has been read or understood."},
+        VELMO_I18N_NOOP("The message sent on ${date} to ${to} with subject \"${subject}\" has been displayed. "
+                        "This is no guarantee that the message has been read or understood.")},
     {MdnDeleted, "deleted",
-        "The message sent on ${date} to ${to} with subject \"${subject}\" has been deleted unseen. This is no "
-        "guarantee "
-        "that the message will not be \"undeleted\" and nonetheless read later on."},
+        VELMO_I18N_NOOP("The message sent on ${date} to ${to} with subject \"${subject}\" has been deleted unseen. "
+                        "This is no guarantee that the message will not be \"undeleted\" and nonetheless read "
+                        "later on.")},
     {MdnDispatched, "dispatched",
-        "The message sent on ${date} to ${to} with subject \"${subject}\" has been dispatched. This is no guarantee "
-        "that the message will not be read later on."},
+        VELMO_I18N_NOOP("The message sent on ${date} to ${to} with subject \"${subject}\" has been dispatched. "
+                        "This is no guarantee that the message will not be read later on.")},
     {MdnProcessed, "processed",
-        "The message sent on ${date} to ${to} with subject \"${subject}\" has been processed by some automatic means."},
+        VELMO_I18N_NOOP("The message sent on ${date} to ${to} with subject \"${subject}\" has been processed by "
+                        "some automatic means.")},
     {MdnDenied, "denied",
-        "The message sent on ${date} to ${to} with subject \"${subject}\" has been acted upon. The sender does not "
-        "wish "
-        "to disclose more details to you than that."},
+        VELMO_I18N_NOOP("The message sent on ${date} to ${to} with subject \"${subject}\" has been acted upon. "
+                        "The sender does not wish to disclose more details to you than that.")},
     {MdnFailed, "failed",
-        "Generation of a Message Disposition Notification for the message sent on ${date} to ${to} with subject "
-        "\"${subject}\" failed. Reason is given in the Failure: header field below."},
+        VELMO_I18N_NOOP("Generation of a Message Disposition Notification for the message sent on ${date} to ${to} "
+                        "with subject \"${subject}\" failed. Reason is given in the Failure: header field below.")},
 };
 
 // disposition-modifier (RFC 2298 3.2.6.3)

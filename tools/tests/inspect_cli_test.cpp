@@ -1,0 +1,513 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// velmo-inspect as a user runs it: the built program, its output, its files and exit statuses.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A run that takes longer has gone quadratic or hangs; no input here needs a fraction of it.
+constexpr qint64 runLimitMs = 120 * 1000;
+
+struct Run
+{
+    int exitCode = -1;
+    bool crashed = false;
+    bool timedOut = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run inspect(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(VELMO_INSPECT), arguments);
+    Run run;
+    if (!process.waitForStarted()) {
+        run.crashed = true;
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    // Read as it comes: a pipe that fills up would stall the tool.
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(100)) {
+        run.out += process.readAllStandardOutput();
+        run.err += process.readAllStandardError();
+        if (clock.elapsed() > runLimitMs) {
+            process.kill();
+            process.waitForFinished();
+            run.timedOut = true;
+            break;
+        }
+    }
+    run.out += process.readAllStandardOutput();
+    run.err += process.readAllStandardError();
+    run.exitCode = process.exitCode();
+    run.crashed = run.timedOut || process.exitStatus() != QProcess::NormalExit;
+    return run;
+}
+
+QString samplePath() { return QStringLiteral(VELMO_EXAMPLES_DIR "/sample.eml"); }
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// One attachment per hostile name; each body names its part so that a file can be traced back.
+QByteArray hostileNamesMessage()
+{
+    const char *const dispositions[] = {
+        "attachment; filename=\"../../escape.txt\"",
+        "attachment; filename=\"/tmp/velmo-absolute.txt\"",
+        "attachment; filename=\"..\\\\..\\\\windows.txt\"",
+        "attachment; filename=\".hidden\"",
+        "attachment; filename=\"..\"",
+        "attachment; filename*=utf-8''a%0Ab%1B%5B2J.txt",
+        "attachment; filename=\"\"",
+        "attachment; filename=\"report.txt\"",
+        "attachment; filename=\"dup.txt\"",
+        "attachment; filename=\"dup.txt\"",
+        "attachment; filename=\"link.txt\"",
+        "attachment; filename=\"-rf\"",
+    };
+    QByteArray mail = "From: a@example.org\nSubject: names\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\ntext\n";
+    int part = 2;
+    for (const char *disposition : dispositions) {
+        mail += "--b\nContent-Type: application/octet-stream\nContent-Disposition: ";
+        mail += disposition;
+        mail += "\n\nbody of part " + QByteArray::number(part++) + "\n";
+    }
+    return mail + "--b--\n";
+}
+
+} // namespace
+
+class InspectCliTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void helpAndVersion();
+    void usageErrors_data();
+    void usageErrors();
+    void inputErrorsNameTheFileAndGoOn();
+    void reportOfSample();
+    void crlfInputGivesTheSameReport();
+    void jsonOfSample();
+    void mboxFromStandardInput();
+    void text_data();
+    void text();
+    void part_data();
+    void part();
+    void missingPart();
+    void extractSample();
+    void extractHostileNames();
+    void checkSample();
+    void hostileShapesFinish_data();
+    void hostileShapesFinish();
+    void corpus();
+};
+
+void InspectCliTest::helpAndVersion()
+{
+    const Run help = inspect({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains("Usage:"));
+    QVERIFY(help.out.contains("--extract <dir>"));
+    const Run version = inspect({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY2(version.out.startsWith("velmo-inspect 5."), version.out.constData());
+}
+
+void InspectCliTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no file") << QStringList() << QByteArray("no input file");
+    QTest::newRow("unknown option") << QStringList {QStringLiteral("--bogus"), samplePath()}
+                                    << QByteArray("Unknown option 'bogus'");
+    QTest::newRow("two modes") << QStringList {QStringLiteral("--json"), QStringLiteral("--text"), samplePath()}
+                               << QByteArray("choose one of");
+    QTest::newRow("bad index path") << QStringList {QStringLiteral("--part"), QStringLiteral("1.x"), samplePath()}
+                                    << QByteArray("'1.x' is not an index path");
+    QTest::newRow("missing option value")
+        << QStringList {samplePath(), QStringLiteral("--part")} << QByteArray("Missing value after '--part'");
+}
+
+void InspectCliTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    const Run run = inspect(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith("velmo-inspect: "), run.err.constData());
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+}
+
+void InspectCliTest::inputErrorsNameTheFileAndGoOn()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.eml"));
+    const Run run = inspect({missing, dir.path(), samplePath()});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(
+        run.err.contains("velmo-inspect: " + missing.toUtf8() + ": No such file or directory"), run.err.constData());
+    QVERIFY2(run.err.contains(dir.path().toUtf8() + ": "), run.err.constData());
+    QVERIFY(run.out.contains("== " + samplePath().toUtf8()));
+}
+
+void InspectCliTest::reportOfSample()
+{
+    const Run run = inspect({samplePath()});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    const QString expected = QStringLiteral("== ") + samplePath() + QStringLiteral(R"(
+Subject: Grüße aus Köln – Zahlen für März
+From: Jürgen Müller <juergen.mueller@example.org>
+To: Anna Svensson <anna@example.com>
+Cc: Team <team@example.com>
+Date: 2024-03-01T10:15:00+01:00
+Message-ID: <sample-2024-03-01@example.org>
+Signed: no  Encrypted: no  Attachments: yes  Invitation: no
+multipart/mixed  7bit
+├─ 1  multipart/alternative  7bit
+│  ├─ 1.1  text/plain  charset=utf-8  quoted-printable  101 bytes
+│  └─ 1.2  text/html  charset=utf-8  quoted-printable  158 bytes
+├─ 2  message/rfc822  7bit  attachment  "Termin.eml"
+│  └─ 2.1  text/plain  charset=us-ascii  7bit  38 bytes
+└─ 3  text/csv  charset=utf-8  base64  attachment  "Zahlen März.csv"  49 bytes
+)");
+    QCOMPARE(QString::fromUtf8(run.out), expected);
+}
+
+void InspectCliTest::crlfInputGivesTheSameReport()
+{
+    QTemporaryDir dir;
+    const QString crlf = dir.filePath(QStringLiteral("sample-crlf.eml"));
+    QVERIFY(writeFile(crlf, readFile(samplePath()).replace("\n", "\r\n")));
+    const Run lf = inspect({samplePath()});
+    const Run run = inspect({crlf});
+    QCOMPARE(run.exitCode, 0);
+    const auto withoutTitle = [](const QByteArray &out) { return out.mid(out.indexOf('\n')); };
+    QCOMPARE(withoutTitle(run.out), withoutTitle(lf.out));
+}
+
+void InspectCliTest::jsonOfSample()
+{
+    const Run run = inspect({QStringLiteral("--json"), samplePath()});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.endsWith('\n'));
+    QCOMPARE(run.out.count('\n'), 1);
+    QJsonParseError error;
+    const QJsonObject record = QJsonDocument::fromJson(run.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(record.value(QLatin1String("schema")).toInt(), 1);
+    QCOMPARE(record.value(QLatin1String("source")).toString(), samplePath());
+    QCOMPARE(record.value(QLatin1String("number")).toInt(), 1);
+    QCOMPARE(record.value(QLatin1String("subject")).toString(), QStringLiteral("Grüße aus Köln – Zahlen für März"));
+    const QJsonObject from = record.value(QLatin1String("from")).toArray().at(0).toObject();
+    QCOMPARE(from.value(QLatin1String("name")).toString(), QStringLiteral("Jürgen Müller"));
+    QCOMPARE(from.value(QLatin1String("address")).toString(), QStringLiteral("juergen.mueller@example.org"));
+    QCOMPARE(record.value(QLatin1String("date")).toString(), QStringLiteral("2024-03-01T10:15:00+01:00"));
+    QCOMPARE(record.value(QLatin1String("messageId")).toString(), QStringLiteral("sample-2024-03-01@example.org"));
+    QCOMPARE(record.value(QLatin1String("hasAttachment")).toBool(), true);
+    QCOMPARE(record.value(QLatin1String("signed")).toBool(), false);
+
+    const QJsonArray parts = record.value(QLatin1String("parts")).toArray();
+    QStringList indexes;
+    for (const QJsonValue &part : parts) {
+        indexes << part.toObject().value(QLatin1String("index")).toString();
+    }
+    QCOMPARE(indexes,
+        (QStringList {QString(), QStringLiteral("1"), QStringLiteral("1.1"), QStringLiteral("1.2"), QStringLiteral("2"),
+            QStringLiteral("2.1"), QStringLiteral("3")}));
+    const QJsonObject root = parts.at(0).toObject();
+    QVERIFY(root.value(QLatin1String("size")).isNull());
+    QVERIFY(root.value(QLatin1String("charset")).isNull());
+    const QJsonObject csv = parts.at(6).toObject();
+    QCOMPARE(csv.value(QLatin1String("type")).toString(), QStringLiteral("text/csv"));
+    QCOMPARE(csv.value(QLatin1String("charset")).toString(), QStringLiteral("utf-8"));
+    QCOMPARE(csv.value(QLatin1String("encoding")).toString(), QStringLiteral("base64"));
+    QCOMPARE(csv.value(QLatin1String("disposition")).toString(), QStringLiteral("attachment"));
+    QCOMPARE(csv.value(QLatin1String("filename")).toString(), QStringLiteral("Zahlen März.csv"));
+    QCOMPARE(csv.value(QLatin1String("size")).toInt(), 49);
+    QCOMPARE(csv.value(QLatin1String("depth")).toInt(), 1);
+}
+
+void InspectCliTest::mboxFromStandardInput()
+{
+    const QByteArray first = "From a@example.org Fri Mar  1 10:15:00 2024\n";
+    const QByteArray second = "From b@example.org Fri Mar  1 10:16:00 2024\n";
+    const QByteArray quoted = "Subject: quoted\n\n>From the start\n";
+    const QByteArray mbox = first + readFile(samplePath()) + "\n" + second + quoted;
+
+    const Run json = inspect({QStringLiteral("--json"), QStringLiteral("-")}, mbox);
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY(json.err.isEmpty()); // no progress line: standard error is not a terminal
+    const QList<QByteArray> lines = json.out.split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QJsonObject one = QJsonDocument::fromJson(lines.at(0)).object();
+    const QJsonObject two = QJsonDocument::fromJson(lines.at(1)).object();
+    QCOMPARE(one.value(QLatin1String("source")).toString(), QStringLiteral("-"));
+    QCOMPARE(one.value(QLatin1String("offset")).toInt(), 0);
+    QCOMPARE(one.value(QLatin1String("parts")).toArray().size(), 7);
+    QCOMPARE(two.value(QLatin1String("number")).toInt(), 2);
+    QCOMPARE(two.value(QLatin1String("offset")).toInt(), first.size() + readFile(samplePath()).size() + 1);
+    QCOMPARE(two.value(QLatin1String("subject")).toString(), QStringLiteral("quoted"));
+
+    const Run text = inspect({QStringLiteral("--text"), QStringLiteral("-")}, second + quoted);
+    QCOMPARE(text.out, QByteArray("From the start\n"));
+
+    const Run forced = inspect(
+        {QStringLiteral("--mbox"), QStringLiteral("--check"), QStringLiteral("-")}, quoted + "\n" + second + quoted);
+    QCOMPARE(forced.exitCode, 0);
+    QVERIFY2(forced.out.contains("-, message 2 at byte " + QByteArray::number(quoted.size() + 1) + ": ok"),
+        forced.out.constData());
+}
+
+void InspectCliTest::text_data()
+{
+    QTest::addColumn<QByteArray>("mail");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("sample: the plain alternative")
+        << readFile(samplePath())
+        << QByteArray("Hallo Anna,\n\nanbei die Zahlen für März und die Antwort von Jörg zum Termin.\n\n"
+                      "Viele Grüße\nJürgen\n");
+    QTest::newRow("HTML only, Latin-1") << QByteArray("Content-Type: text/html; charset=iso-8859-1\n\n<p>Gr\xfc\xdf"
+                                                      "e</p>\n")
+                                        << QByteArray("<p>Grüße</p>\n");
+    QTest::newRow("no text") << QByteArray("Content-Type: image/png\n\nxx\n") << QByteArray();
+}
+
+void InspectCliTest::text()
+{
+    QFETCH(QByteArray, mail);
+    QFETCH(QByteArray, expected);
+    const Run run = inspect({QStringLiteral("--text"), QStringLiteral("-")}, mail);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, expected);
+    QCOMPARE(run.err.contains("no text/plain or text/html body"), expected.isEmpty());
+}
+
+void InspectCliTest::part_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("expectedStart");
+    QTest::addColumn<int>("expectedSize");
+    QTest::newRow("base64 attachment") << QStringLiteral("3") << QByteArray("Monat;Umsatz\nJanuar;1200\n") << 49;
+    QTest::newRow("quoted-printable text")
+        << QStringLiteral("1.1") << QByteArray("Hallo Anna,\n\nanbei die Zahlen für") << 101;
+    QTest::newRow("attached message as received")
+        << QStringLiteral("2") << QByteArray("From: =?utf-8?q?J=C3=B6rg_Schr=C3=B6der?= <joerg@example.net>\n") << -1;
+    QTest::newRow("the message itself") << QString() << QByteArray("This is a multi-part message in MIME format.\n")
+                                        << -1;
+}
+
+void InspectCliTest::part()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, expectedStart);
+    QFETCH(int, expectedSize);
+    const Run run = inspect({QStringLiteral("--part"), path, samplePath()});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(expectedStart), run.out.constData());
+    if (expectedSize >= 0) {
+        QCOMPARE(run.out.size(), expectedSize);
+    }
+}
+
+void InspectCliTest::missingPart()
+{
+    const Run run = inspect({QStringLiteral("--part"), QStringLiteral("4"), samplePath()});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(samplePath().toUtf8() + ": no part 4"), run.err.constData());
+}
+
+void InspectCliTest::extractSample()
+{
+    QTemporaryDir root;
+    const QString dir = root.filePath(QStringLiteral("new/out"));
+    const Run run = inspect({QStringLiteral("--extract"), dir, samplePath()});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QDir(dir).entryList(QDir::Files),
+        (QStringList {QStringLiteral("Termin.eml"), QStringLiteral("Zahlen März.csv")}));
+    QVERIFY(readFile(dir + QStringLiteral("/Termin.eml")).endsWith("Montag um 9 Uhr passt mir gut.\n\nJoerg\n"));
+    QCOMPARE(readFile(dir + QStringLiteral("/Zahlen März.csv")),
+        QByteArray("Monat;Umsatz\nJanuar;1200\nFebruar;1350\nMärz;1480\n"));
+    QVERIFY2(run.out.contains("3 \"Zahlen März.csv\" -> " + dir.toUtf8() + "/Zahlen März.csv (49 bytes)"),
+        run.out.constData());
+}
+
+void InspectCliTest::extractHostileNames()
+{
+    QTemporaryDir root;
+    const QString dir = root.filePath(QStringLiteral("out"));
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(dir) && QDir().mkpath(outside));
+    QVERIFY(writeFile(dir + QStringLiteral("/report.txt"), "mine"));
+    QVERIFY(QFile::link(outside + QStringLiteral("/target"), dir + QStringLiteral("/link.txt")));
+
+    const Run run = inspect({QStringLiteral("--extract"), dir, QStringLiteral("-")}, hostileNamesMessage());
+    QCOMPARE(run.exitCode, 0);
+
+    const QMap<QString, int> expected {
+        {QStringLiteral("escape.txt"), 2},
+        {QStringLiteral("velmo-absolute.txt"), 3},
+        {QStringLiteral("windows.txt"), 4},
+        {QStringLiteral("hidden"), 5},
+        {QStringLiteral("part-6"), 6},
+        {QStringLiteral("a_b_[2J.txt"), 7},
+        {QStringLiteral("part-8"), 8},
+        {QStringLiteral("report-2.txt"), 9},
+        {QStringLiteral("dup.txt"), 10},
+        {QStringLiteral("dup-2.txt"), 11},
+        {QStringLiteral("link-2.txt"), 12},
+        {QStringLiteral("_rf"), 13},
+    };
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString path = dir + QLatin1Char('/') + it.key();
+        QCOMPARE(readFile(path), "body of part " + QByteArray::number(it.value()));
+        QVERIFY2(run.out.contains(QStringLiteral("%1 ").arg(it.value()).toUtf8()) && run.out.contains(path.toUtf8()),
+            qPrintable(path));
+    }
+    // Nothing else was written, inside or outside, and nothing was replaced or followed.
+    QStringList written = QDir(dir).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    written.removeOne(QStringLiteral("report.txt"));
+    written.removeOne(QStringLiteral("link.txt"));
+    QCOMPARE(written, QStringList(expected.keys()));
+    QCOMPARE(readFile(dir + QStringLiteral("/report.txt")), QByteArray("mine"));
+    QVERIFY(QDir(outside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        (QStringList {QStringLiteral("out"), QStringLiteral("outside")}));
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/velmo-absolute.txt")));
+    // Control characters of the proposed name are shown as visible symbols, never sent raw.
+    QVERIFY(!run.out.contains('\x1b'));
+    QVERIFY2(run.out.contains("7 \"a\xe2\x90\x8a"
+                              "b\xe2\x90\x9b[2J.txt\""),
+        run.out.constData());
+}
+
+void InspectCliTest::checkSample()
+{
+    const Run run = inspect({QStringLiteral("--check"), samplePath()});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, samplePath().toUtf8() + ": ok\nchecked 1 messages, 0 with differences\n");
+}
+
+void InspectCliTest::hostileShapesFinish_data()
+{
+    QTest::addColumn<QByteArray>("mail");
+    QTest::addColumn<int>("minimumEntities");
+    // Many parts and no text part: whatever looks for "the text part" once per entity is quadratic.
+    QByteArray wide = "Content-Type: multipart/mixed; boundary=b\n\n";
+    for (int i = 0; i < 20000; ++i) {
+        wide += "--b\nContent-Type: application/octet-stream\n\nx\n";
+    }
+    QTest::newRow("20000 parts without text") << wide + "--b--\n" << 20001;
+    QTest::newRow("20000 nested messages") << QByteArray("Content-Type: message/rfc822\n\n").repeated(20000) + "x\n"
+                                           << 2;
+    QByteArray deep;
+    for (int i = 0; i < 20000; ++i) {
+        deep += "Content-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n--b" + QByteArray::number(i)
+            + "\n";
+    }
+    QTest::newRow("20000 nested multiparts") << deep << 2;
+}
+
+void InspectCliTest::hostileShapesFinish()
+{
+    QFETCH(QByteArray, mail);
+    QFETCH(int, minimumEntities);
+    const Run json = inspect({QStringLiteral("--json"), QStringLiteral("-")}, mail);
+    QVERIFY(!json.crashed);
+    QCOMPARE(json.exitCode, 0);
+    QVERIFY(
+        QJsonDocument::fromJson(json.out).object().value(QLatin1String("parts")).toArray().size() >= minimumEntities);
+    for (const QString &mode : {QStringLiteral("--check"), QStringLiteral("--text")}) {
+        const Run run = inspect({mode, QStringLiteral("-")}, mail);
+        QVERIFY2(!run.crashed, qPrintable(mode));
+        QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(mode));
+    }
+    const Run report = inspect({QStringLiteral("-")}, mail);
+    QVERIFY(!report.crashed);
+    QCOMPARE(report.exitCode, 0);
+}
+
+void InspectCliTest::corpus()
+{
+    const QString corpusDir = QStringLiteral(VELMO_CORPUS_DIR);
+    if (!QDir(corpusDir).exists()) {
+        QSKIP("no corpus");
+    }
+    QStringList files;
+    QDirIterator it(corpusDir,
+        {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt"), QStringLiteral("*.ntx")},
+        QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(QLatin1String("_decoded")) && !path.endsWith(QLatin1String("LICENSE.txt"))
+            && !path.endsWith(QLatin1String("NOTICE.txt"))) {
+            files << path;
+        }
+    }
+    files.sort();
+    QVERIFY(files.size() > 50);
+
+    const Run report = inspect(files);
+    QVERIFY(!report.crashed);
+    QCOMPARE(report.exitCode, 0);
+    QVERIFY2(report.err.isEmpty(), report.err.constData());
+
+    const Run json = inspect(QStringList {QStringLiteral("--json")} + files);
+    QVERIFY(!json.crashed);
+    QCOMPARE(json.exitCode, 0);
+    int records = 0;
+    for (const QByteArray &line : json.out.split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        QJsonParseError error;
+        QVERIFY(QJsonDocument::fromJson(line, &error).isObject());
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        ++records;
+    }
+    QCOMPARE(records, report.out.count("\n== ") + 1);
+
+    const Run check = inspect(QStringList {QStringLiteral("--check")} + files);
+    QVERIFY(!check.crashed);
+    QVERIFY2(check.exitCode == 0 || check.exitCode == 1, check.err.constData());
+    QCOMPARE(check.exitCode == 1, check.out.contains(": differs\n"));
+
+    QTemporaryDir dir;
+    const Run extract = inspect(QStringList {QStringLiteral("--extract"), dir.path()} + files);
+    QVERIFY(!extract.crashed);
+    QCOMPARE(extract.exitCode, 0);
+    const QRegularExpression written(QStringLiteral(" -> (.*) \\(\\d+ bytes\\)$"), QRegularExpression::MultilineOption);
+    for (auto match = written.globalMatch(QString::fromUtf8(extract.out)); match.hasNext();) {
+        const QFileInfo file(match.next().captured(1));
+        QCOMPARE(file.absolutePath(), QDir(dir.path()).absolutePath());
+        QVERIFY(file.isFile());
+    }
+}
+
+QTEST_GUILESS_MAIN(InspectCliTest)
+#include "inspect_cli_test.moc"

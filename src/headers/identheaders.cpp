@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The identifier headers: Message-ID, In-Reply-To, References (RFC 5322 3.6.4), Supersedes
+// (RFC 5536 3.2.12) and Content-ID (RFC 2045 7).
+#include <velmo/headerparsing.h>
+#include <velmo/headers.h>
+
+#include "grammar/warnings.h"
+#include "headers/headers_p.h"
+#include "util/logging.h"
+#include "util/uniquetoken.h"
+
+namespace Velmo {
+namespace Headers {
+
+namespace {
+
+// Skips any mix of CFWS and commas: old software separates identifiers by commas.
+void eatCFWSAndCommas(const char *&scursor, const char *const send, bool isCRLF)
+{
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    while (scursor != send && *scursor == ',') {
+        ++scursor;
+        HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    }
+}
+
+} // namespace
+
+namespace Generics {
+
+// --- Ident ---
+
+Ident::Ident()
+    : Address(new IdentPrivate)
+{ }
+
+Ident::Ident(IdentPrivate *dd)
+    : Address(dd)
+{ }
+
+Ident::~Ident() = default;
+
+QByteArray Ident::as7BitString(bool withHeaderType) const
+{
+    Q_D(const Ident);
+    if (d->msgIdList.isEmpty()) {
+        return {};
+    }
+    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
+    bool first = true;
+    for (const Types::AddrSpec &addr : d->msgIdList) {
+        if (addr.isEmpty()) {
+            continue;
+        }
+        if (!first) {
+            rv += ' ';
+        }
+        first = false;
+        rv += '<';
+        rv += addr.asString().toLatin1();
+        rv += '>';
+    }
+    return rv;
+}
+
+void Ident::clear()
+{
+    Q_D(Ident);
+    d->msgIdList.clear();
+    d->cachedIdentifier.clear();
+}
+
+bool Ident::isEmpty() const
+{
+    Q_D(const Ident);
+    return d->msgIdList.isEmpty();
+}
+
+void Ident::fromIdent(const Ident *ident)
+{
+    if (!ident) {
+        return;
+    }
+    Q_D(Ident);
+    const IdentPrivate *other = ident->d_func();
+    d->encCS = other->encCS;
+    d->msgIdList = other->msgIdList;
+    d->cachedIdentifier = other->cachedIdentifier;
+}
+
+QVector<QByteArray> Ident::identifiers() const
+{
+    Q_D(const Ident);
+    QVector<QByteArray> rv;
+    rv.reserve(d->msgIdList.size());
+    for (const Types::AddrSpec &addr : d->msgIdList) {
+        if (addr.isEmpty()) {
+            continue;
+        }
+        const QString asString = addr.asString();
+        if (!asString.isEmpty()) {
+            rv.append(asString.toLatin1());
+        }
+    }
+    return rv;
+}
+
+void Ident::appendIdentifier(const QByteArray &id)
+{
+    Q_D(Ident);
+    QByteArray bracketed = id;
+    if (!bracketed.startsWith('<')) {
+        bracketed.prepend('<');
+    }
+    if (!bracketed.endsWith('>')) {
+        bracketed.append('>');
+    }
+    const char *cursor = bracketed.constData();
+    Types::AddrSpec addr;
+    if (HeaderParsing::parseAngleAddr(cursor, cursor + bracketed.size(), addr)) {
+        d->msgIdList.append(addr);
+    } else {
+        qCWarning(VELMO_LOG) << "Unable to parse address spec!";
+    }
+}
+
+// msg-id-list = 1*msg-id                       (RFC 5322 3.6.4, commas tolerated)
+// msg-id = [CFWS] "<" id-left "@" id-right ">" [CFWS]
+bool Ident::parse(const char *&scursor, const char *const send, bool isCRLF)
+{
+    Q_D(Ident);
+    d->msgIdList.clear();
+    d->cachedIdentifier.clear();
+
+    while (scursor != send) {
+        eatCFWSAndCommas(scursor, send, isCRLF);
+        if (scursor == send) {
+            return true;
+        }
+        Types::AddrSpec maybeMsgId;
+        if (!HeaderParsing::parseAngleAddr(scursor, send, maybeMsgId, isCRLF)) {
+            return false;
+        }
+        d->msgIdList.append(maybeMsgId);
+
+        HeaderParsing::eatCFWS(scursor, send, isCRLF);
+        if (scursor != send && *scursor == ',') {
+            ++scursor;
+        }
+    }
+    return true;
+}
+
+// --- SingleIdent ---
+
+SingleIdent::SingleIdent()
+    : Ident(new SingleIdentPrivate)
+{ }
+
+SingleIdent::SingleIdent(SingleIdentPrivate *dd)
+    : Ident(dd)
+{ }
+
+SingleIdent::~SingleIdent() = default;
+
+QByteArray SingleIdent::identifier() const
+{
+    Q_D(const SingleIdent);
+    if (d->msgIdList.isEmpty()) {
+        return {};
+    }
+    if (d->cachedIdentifier.isEmpty()) {
+        const Types::AddrSpec &first = d->msgIdList.first();
+        if (!first.isEmpty()) {
+            d->cachedIdentifier = first.asString().toLatin1();
+        }
+    }
+    return d->cachedIdentifier;
+}
+
+void SingleIdent::setIdentifier(const QByteArray &id)
+{
+    Q_D(SingleIdent);
+    d->msgIdList.clear();
+    d->cachedIdentifier.clear();
+    appendIdentifier(id);
+}
+
+bool SingleIdent::parse(const char *&scursor, const char *const send, bool isCRLF)
+{
+    if (!Ident::parse(scursor, send, isCRLF)) {
+        return false;
+    }
+    Q_D(SingleIdent);
+    if (d->msgIdList.count() > 1) {
+        VELMO_TOKENIZER_WARNING(QStringLiteral("more than one msg-id in header allowing only a single one!"));
+    }
+    return true;
+}
+
+} // namespace Generics
+
+// --- the concrete identifier headers ---
+
+MessageID::MessageID() = default;
+MessageID::~MessageID() = default;
+VELMO_HEADER_TYPE_IMPL(MessageID, "Message-ID")
+
+void MessageID::generate(const QByteArray &fqdn) { setIdentifier('<' + uniqueToken() + '@' + fqdn + '>'); }
+
+Supersedes::Supersedes() = default;
+Supersedes::~Supersedes() = default;
+VELMO_HEADER_TYPE_IMPL(Supersedes, "Supersedes")
+
+References::References() = default;
+References::~References() = default;
+VELMO_HEADER_TYPE_IMPL(References, "References")
+
+InReplyTo::InReplyTo() = default;
+InReplyTo::~InReplyTo() = default;
+VELMO_HEADER_TYPE_IMPL(InReplyTo, "In-Reply-To")
+
+// --- ContentID ---
+
+ContentID::ContentID()
+    : Generics::SingleIdent(new ContentIDPrivate)
+{ }
+
+ContentID::~ContentID() = default;
+
+VELMO_HEADER_TYPE_IMPL(ContentID, "Content-ID")
+
+// Content-ID := msg-id   (RFC 2045 7). Many mailers write "<part1.abc>" without a domain, so
+// when the msg-id grammar fails a list of bracketed dot-atoms is read instead.
+bool ContentID::parse(const char *&scursor, const char *const send, bool isCRLF)
+{
+    const char *const start = scursor;
+    if (SingleIdent::parse(scursor, send, isCRLF)) {
+        return true;
+    }
+
+    Q_D(ContentID);
+    scursor = start;
+    d->msgIdList.clear();
+    d->cachedIdentifier.clear();
+
+    for (;;) {
+        eatCFWSAndCommas(scursor, send, isCRLF);
+        if (scursor == send) {
+            return true;
+        }
+        if (*scursor != '<') {
+            return false;
+        }
+        ++scursor;
+        HeaderParsing::eatCFWS(scursor, send, isCRLF);
+        if (scursor == send) {
+            return false;
+        }
+        QByteArray dotAtom;
+        if (!HeaderParsing::parseDotAtom(scursor, send, dotAtom, false)) {
+            return false;
+        }
+        HeaderParsing::eatCFWS(scursor, send, isCRLF);
+        if (scursor == send || *scursor != '>') {
+            return false;
+        }
+        ++scursor;
+
+        Types::AddrSpec id;
+        id.localPart = QString::fromLatin1(dotAtom);
+        d->msgIdList.append(id);
+
+        HeaderParsing::eatCFWS(scursor, send, isCRLF);
+        if (scursor == send) {
+            return true;
+        }
+        if (*scursor == ',') {
+            ++scursor;
+        }
+    }
+}
+
+} // namespace Headers
+} // namespace Velmo

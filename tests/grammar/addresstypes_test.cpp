@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include <velmo/types.h>
+
+#include <QTest>
+
+using namespace Velmo;
+
+namespace {
+
+Types::AddrSpec addrSpec(const QString &localPart, const QString &domain)
+{
+    Types::AddrSpec rv;
+    rv.localPart = localPart;
+    rv.domain = domain;
+    return rv;
+}
+
+Types::Mailbox mailbox(const QString &name, const QString &localPart, const QString &domain)
+{
+    Types::Mailbox rv;
+    rv.setName(name);
+    rv.setAddress(addrSpec(localPart, domain));
+    return rv;
+}
+
+} // namespace
+
+class AddressTypesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void addrSpecAsString_data();
+    void addrSpecAsString();
+    void prettyStringDecodesIdn();
+    void mailboxAs7Bit_data();
+    void mailboxAs7Bit();
+    void lineBreakInNameIsEncoded();
+    void prettyAddress_data();
+    void prettyAddress();
+    void setAddressFromBytes_data();
+    void setAddressFromBytes();
+    void setNameRemovesBidiControls();
+    void setNameFrom7Bit();
+    void fromUnicodeString();
+    void listFrom7BitString_data();
+    void listFrom7BitString();
+    void listToUnicodeString();
+};
+
+void AddressTypesTest::addrSpecAsString_data()
+{
+    QTest::addColumn<QString>("localPart");
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("dot-atom") << "john.doe"
+                              << "example.org"
+                              << "john.doe@example.org";
+    QTest::newRow("dots never quote") << ".john..doe."
+                                      << "x"
+                                      << ".john..doe.@x";
+    QTest::newRow("space quotes") << "john doe"
+                                  << "x"
+                                  << "\"john doe\"@x";
+    QTest::newRow("quote and backslash escaped") << "a\"b\\c"
+                                                 << "x"
+                                                 << "\"a\\\"b\\\\c\"@x";
+    QTest::newRow("special quotes") << "a@b"
+                                    << "x"
+                                    << "\"a@b\"@x";
+    QTest::newRow("non-ASCII quotes") << "j\u00F6rg"
+                                      << "x"
+                                      << "\"j\u00F6rg\"@x";
+    QTest::newRow("line breaks become blanks") << "a\r\nb"
+                                               << "x"
+                                               << "\"a  b\"@x";
+    QTest::newRow("line break in domain literal") << "a"
+                                                  << "1.2\n3"
+                                                  << "a@1.2 3";
+    QTest::newRow("domain only") << ""
+                                 << "example.org"
+                                 << "@example.org";
+    QTest::newRow("local part only") << "jd"
+                                     << ""
+                                     << "jd";
+    QTest::newRow("ACE domain kept") << "a"
+                                     << "xn--bcher-kva.de"
+                                     << "a@xn--bcher-kva.de";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void AddressTypesTest::addrSpecAsString()
+{
+    QFETCH(QString, localPart);
+    QFETCH(QString, domain);
+    QFETCH(QString, expected);
+    const Types::AddrSpec spec = addrSpec(localPart, domain);
+    QCOMPARE(spec.asString(), expected);
+    QCOMPARE(spec.isEmpty(), localPart.isEmpty() && domain.isEmpty());
+}
+
+// Qt decodes an A-label only under a top-level domain on its IDN list.
+void AddressTypesTest::prettyStringDecodesIdn()
+{
+    QCOMPARE(addrSpec("a", "xn--bcher-kva.de").asPrettyString(), QStringLiteral("a@b\u00FCcher.de"));
+    QCOMPARE(addrSpec("a", "example.org").asPrettyString(), QStringLiteral("a@example.org"));
+    QCOMPARE(addrSpec("a b", "x").asPrettyString(), QStringLiteral("\"a b\"@x"));
+}
+
+void AddressTypesTest::mailboxAs7Bit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("localPart");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("no name") << QString() << "jd" << QByteArray("jd@example.org");
+    QTest::newRow("plain name") << "John Doe"
+                                << "jd" << QByteArray("John Doe <jd@example.org>");
+    QTest::newRow("special quotes the name") << "Doe, John"
+                                             << "jd" << QByteArray("\"Doe, John\" <jd@example.org>");
+    QTest::newRow("quote in name escaped") << "say \"hi\""
+                                           << "jd" << QByteArray("\"say \\\"hi\\\"\" <jd@example.org>");
+    QTest::newRow("Latin-1 name unencoded") << "J\u00F6rg Doe"
+                                            << "l" << QByteArray("J\xF6rg Doe <l@example.org>");
+    QTest::newRow("non-Latin-1 name encoded") << "\u0141ukasz Doe"
+                                              << "l" << QByteArray("=?utf-8?B?xYF1a2Fzeg==?= Doe <l@example.org>");
+    QTest::newRow("name without address") << "John"
+                                          << "" << QByteArray("John");
+}
+
+void AddressTypesTest::mailboxAs7Bit()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, localPart);
+    QFETCH(QByteArray, expected);
+    const Types::Mailbox mbox
+        = mailbox(name, localPart, localPart.isEmpty() ? QString() : QStringLiteral("example.org"));
+    QCOMPARE(mbox.as7BitString("utf-8"), expected);
+}
+
+// isUsAscii accepts CR and LF, so a name holding them must not take the quoted-phrase path: a
+// quoted string cannot carry them and they would end the header line.
+void AddressTypesTest::lineBreakInNameIsEncoded()
+{
+    const Types::Mailbox mbox = mailbox(QStringLiteral("Eve\r\nBcc: x"), QStringLiteral("e"), QStringLiteral("x"));
+    for (const QByteArray &charset : {QByteArray("utf-8"), QByteArray("iso-8859-1")}) {
+        const QByteArray wire = mbox.as7BitString(charset);
+        QVERIFY2(!wire.contains('\r') && !wire.contains('\n'), wire.constData());
+        QVERIFY(wire.endsWith(" <e@x>"));
+
+        Types::Mailbox back;
+        back.from7BitString(wire);
+        QCOMPARE(back.name(), mbox.name());
+        QCOMPARE(back.address(), QByteArray("e@x"));
+    }
+}
+
+void AddressTypesTest::prettyAddress_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("quoting");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "Doe, John" << int(Types::Mailbox::QuoteNone) << "Doe, John <jd@example.org>";
+    QTest::newRow("if needed, needed") << "Doe, John" << int(Types::Mailbox::QuoteIfNeeded)
+                                       << "\"Doe, John\" <jd@example.org>";
+    QTest::newRow("if needed, not needed")
+        << "John Doe" << int(Types::Mailbox::QuoteIfNeeded) << "John Doe <jd@example.org>";
+    QTest::newRow("forced") << "John Doe" << int(Types::Mailbox::QuoteForced) << "\"John Doe\" <jd@example.org>";
+    QTest::newRow("non-Latin-1 kept") << "\u0141ukasz" << int(Types::Mailbox::QuoteNone)
+                                      << "\u0141ukasz <jd@example.org>";
+    QTest::newRow("no name") << "" << int(Types::Mailbox::QuoteForced) << "jd@example.org";
+}
+
+void AddressTypesTest::prettyAddress()
+{
+    QFETCH(QString, name);
+    QFETCH(int, quoting);
+    QFETCH(QString, expected);
+    const Types::Mailbox mbox = mailbox(name, QStringLiteral("jd"), QStringLiteral("example.org"));
+    QCOMPARE(mbox.prettyAddress(Types::Mailbox::Quoting(quoting)), expected);
+}
+
+void AddressTypesTest::setAddressFromBytes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("angle-addr") << QByteArray("<jd@example.org>") << QByteArray("jd@example.org") << false;
+    QTest::newRow("addr-spec") << QByteArray("jd@example.org") << QByteArray("jd@example.org") << false;
+    QTest::newRow("invalid keeps old address") << QByteArray("not an address") << QByteArray("old@x") << true;
+}
+
+void AddressTypesTest::setAddressFromBytes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, warns);
+    Types::Mailbox mbox;
+    mbox.setAddress(addrSpec(QStringLiteral("old"), QStringLiteral("x")));
+    if (warns) {
+        QTest::ignoreMessage(QtWarningMsg, "Mailbox: Invalid address");
+    }
+    mbox.setAddress(input);
+    QCOMPARE(mbox.address(), expected);
+}
+
+void AddressTypesTest::setNameRemovesBidiControls()
+{
+    Types::Mailbox mbox;
+    mbox.setName(QStringLiteral("Eve\u202Egpj.exe"));
+    QCOMPARE(mbox.name(), QStringLiteral("Evegpj.exe"));
+    QVERIFY(mbox.hasName());
+    QVERIFY(!mbox.hasAddress());
+}
+
+void AddressTypesTest::setNameFrom7Bit()
+{
+    Types::Mailbox mbox;
+    mbox.setNameFrom7Bit("=?utf-8?q?J=C3=B6rg?= D\xF6");
+    QCOMPARE(mbox.name(), QStringLiteral("J\u00F6rg D\u00F6"));
+    mbox.setNameFrom7Bit("=?utf-8?q?a=E2=80=AEb?=");
+    QCOMPARE(mbox.name(), QStringLiteral("ab"));
+}
+
+void AddressTypesTest::fromUnicodeString()
+{
+    Types::Mailbox mbox;
+    mbox.fromUnicodeString(QStringLiteral("J\u00F6rg <j@example.org>"));
+    QCOMPARE(mbox.name(), QStringLiteral("J\u00F6rg"));
+    QCOMPARE(mbox.address(), QByteArray("j@example.org"));
+
+    mbox.fromUnicodeString(QStringLiteral("\u0141ukasz Doe <l@example.org>"));
+    QCOMPARE(mbox.name(), QStringLiteral("\u0141ukasz Doe"));
+
+    Types::Mailbox plain;
+    plain.from7BitString("\"Doe, John\" <jd@example.org>");
+    QCOMPARE(plain.name(), QStringLiteral("Doe, John"));
+}
+
+void AddressTypesTest::listFrom7BitString_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::newRow("group members included") << QByteArray("a@x, team: b@y, c@z;") << QStringList {"a@x", "b@y", "c@z"};
+    QTest::newRow("failure gives nothing") << QByteArray("a@x, <broken") << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList();
+}
+
+void AddressTypesTest::listFrom7BitString()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, addresses);
+    QStringList got;
+    for (const Types::Mailbox &mbox : Types::Mailbox::listFrom7BitString(input)) {
+        got.append(QString::fromLatin1(mbox.address()));
+    }
+    QCOMPARE(got, addresses);
+}
+
+void AddressTypesTest::listToUnicodeString()
+{
+    const QVector<Types::Mailbox> list
+        = Types::Mailbox::listFromUnicodeString(QStringLiteral("\u0141ukasz <l@x>, \"Doe, John\" <jd@x>, a@x"));
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(Types::Mailbox::listToUnicodeString(list), QStringLiteral("\u0141ukasz <l@x>, Doe, John <jd@x>, a@x"));
+    QCOMPARE(Types::Mailbox::listToUnicodeString(list.mid(2)), QStringLiteral("a@x"));
+    QCOMPARE(Types::Mailbox::listToUnicodeString({}), QString());
+}
+
+QTEST_GUILESS_MAIN(AddressTypesTest)
+#include "addresstypes_test.moc"

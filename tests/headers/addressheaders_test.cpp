@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include <velmo/headerparsing.h>
+#include <velmo/headers.h>
+#include <velmo/util.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <iterator>
+#include <memory>
+
+#include "headers/tokenizerwarnings.h"
+
+using namespace Velmo;
+using namespace Velmo::Headers;
+
+namespace {
+
+QStringList addressesOf(const QVector<Types::Mailbox> &mailboxes)
+{
+    QStringList rv;
+    for (const Types::Mailbox &mbox : mailboxes) {
+        rv.append(QString::fromLatin1(mbox.address()));
+    }
+    return rv;
+}
+
+Types::Mailbox mailbox(const QString &name, const QString &localPart, const QString &domain)
+{
+    Types::AddrSpec spec;
+    spec.localPart = localPart;
+    spec.domain = domain;
+    Types::Mailbox rv;
+    rv.setName(name);
+    rv.setAddress(spec);
+    return rv;
+}
+
+bool hasLineBreak(const QByteArray &s) { return s.contains('\r') || s.contains('\n'); }
+
+} // namespace
+
+class AddressHeadersTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void names();
+    void addressListParse_data();
+    void addressListParse();
+    void fromFoldsGroups();
+    void senderKeepsSeveral();
+    void failedParseKeepsList();
+    void displayNames();
+    void addAddressFromBytes();
+    void unicodeRoundTrip();
+    void lineBreaksNeverRendered();
+    void returnPath_data();
+    void returnPath();
+    void returnPathWithName();
+    void corpusRoundTrip();
+};
+
+void AddressHeadersTest::initTestCase() { TokenizerWarnings::enable(); }
+
+void AddressHeadersTest::names()
+{
+    const std::unique_ptr<Base> headers[]
+        = {std::make_unique<From>(), std::make_unique<Sender>(), std::make_unique<To>(), std::make_unique<Cc>(),
+            std::make_unique<Bcc>(), std::make_unique<ReplyTo>(), std::make_unique<ReturnPath>()};
+    const char *const expected[] = {"From", "Sender", "To", "Cc", "Bcc", "Reply-To", "Return-Path"};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        QCOMPARE(headers[i]->type(), expected[i]);
+        QVERIFY(headers[i]->isEmpty());
+        QCOMPARE(headers[i]->as7BitString(true), QByteArray());
+    }
+    QCOMPARE(From::staticType(), "From");
+    QCOMPARE(ReplyTo::staticType(), "Reply-To");
+    QCOMPARE(ReturnPath::staticType(), "Return-Path");
+}
+
+void AddressHeadersTest::addressListParse_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QStringList>("mailboxes");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("empty value") << QByteArray() << true << QStringList() << QByteArray();
+    QTest::newRow("white space only") << QByteArray(" \t ") << true << QStringList() << QByteArray();
+    QTest::newRow("group members in order, no group syntax")
+        << QByteArray("team: a@x, Bee <b@y>;, c@z") << false << QStringList {"a@x", "b@y", "c@z"}
+        << QByteArray("To: a@x, Bee <b@y>, c@z");
+    QTest::newRow("only an empty group") << QByteArray("undisclosed-recipients:;") << false << QStringList()
+                                         << QByteArray("To: ");
+    QTest::newRow("names quoted where needed")
+        << QByteArray("\"Doe, John\" <jd@x>, \"John Doe\" <j@y>") << false << QStringList {"jd@x", "j@y"}
+        << QByteArray("To: \"Doe, John\" <jd@x>, John Doe <j@y>");
+}
+
+void AddressHeadersTest::addressListParse()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, empty);
+    QFETCH(QStringList, mailboxes);
+    QFETCH(QByteArray, wire);
+
+    To to;
+    to.from7BitString(input);
+    QCOMPARE(to.isEmpty(), empty);
+    QCOMPARE(addressesOf(to.mailboxes()), mailboxes);
+    QCOMPARE(to.as7BitString(true), wire);
+}
+
+void AddressHeadersTest::fromFoldsGroups()
+{
+    From from;
+    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: mailbox groups in header disallowing them! Name: \"team\"");
+    from.from7BitString("team: a@x, b@y;, c@z");
+    QCOMPARE(addressesOf(from.mailboxes()), (QStringList {"a@x", "b@y", "c@z"}));
+    QCOMPARE(from.as7BitString(false), QByteArray("a@x, b@y, c@z"));
+}
+
+void AddressHeadersTest::senderKeepsSeveral()
+{
+    Sender sender;
+    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: multiple mailboxes in header allowing only a single one!");
+    sender.from7BitString("a@x, b@y");
+    QCOMPARE(addressesOf(sender.mailboxes()), (QStringList {"a@x", "b@y"}));
+}
+
+void AddressHeadersTest::failedParseKeepsList()
+{
+    From from;
+    from.from7BitString("a@x");
+    from.from7BitString("b@y, <broken");
+    QCOMPARE(addressesOf(from.mailboxes()), QStringList {"a@x"});
+
+    Cc cc;
+    cc.from7BitString("a@x");
+    cc.from7BitString("team: b@y");
+    QCOMPARE(addressesOf(cc.mailboxes()), QStringList {"a@x"});
+}
+
+void AddressHeadersTest::displayNames()
+{
+    To to;
+    to.from7BitString("John <j@x>, k@y, g: Gee <g@z>;");
+    QCOMPARE(to.displayNames(), (QStringList {"John", "k@y", "Gee"}));
+    QCOMPARE(to.displayString(), QStringLiteral("John, k@y, Gee"));
+    QCOMPARE(to.addresses(), (QVector<QByteArray> {"j@x", "k@y", "g@z"}));
+
+    From from;
+    from.from7BitString("John <j@x>, k@y");
+    QCOMPARE(from.displayNames(), (QStringList {"John", "k@y"}));
+    QCOMPARE(from.displayString(), QStringLiteral("John, k@y"));
+    QCOMPARE(from.addresses(), (QVector<QByteArray> {"j@x", "k@y"}));
+}
+
+void AddressHeadersTest::addAddressFromBytes()
+{
+    From from;
+    from.addAddress("<jd@example.org>", QStringLiteral("John"));
+    from.addAddress("jd@example.org", QStringLiteral("John"));
+    QCOMPARE(from.as7BitString(false), QByteArray("John <jd@example.org>, John <jd@example.org>"));
+
+    QTest::ignoreMessage(QtWarningMsg, "stringToMailbox: Invalid address");
+    from.addAddress("not an address");
+    QCOMPARE(from.mailboxes().size(), 2);
+
+    Bcc bcc;
+    bcc.addAddress("a@x");
+    bcc.addAddress(mailbox(QStringLiteral("Bee"), QStringLiteral("b"), QStringLiteral("y")));
+    QTest::ignoreMessage(QtWarningMsg, "stringToMailbox: Invalid address");
+    bcc.addAddress("<>");
+    QCOMPARE(bcc.as7BitString(true), QByteArray("Bcc: a@x, Bee <b@y>"));
+}
+
+void AddressHeadersTest::unicodeRoundTrip()
+{
+    To to;
+    to.fromUnicodeString(QStringLiteral("\u0141ukasz <l@x>, \"Doe, John\" <jd@x>"), "utf-8");
+    QCOMPARE(to.rfc2047Charset(), QByteArray("UTF-8"));
+    QCOMPARE(to.asUnicodeString(), QStringLiteral("\u0141ukasz <l@x>, Doe, John <jd@x>"));
+    QCOMPARE(to.as7BitString(false), QByteArray("=?UTF-8?B?xYF1a2Fzeg==?= <l@x>, \"Doe, John\" <jd@x>"));
+
+    From from;
+    from.fromUnicodeString(QStringLiteral("J\u00F6rg <j@x>"), "iso-8859-1");
+    QCOMPARE(from.asUnicodeString(), QStringLiteral("J\u00F6rg <j@x>"));
+    QCOMPARE(from.mailboxes().at(0).name(), QStringLiteral("J\u00F6rg"));
+}
+
+// A line break in a display name would end the header line and let the rest pose as a header of
+// its own ("Bcc: x"); it has to travel inside an encoded word.
+void AddressHeadersTest::lineBreaksNeverRendered()
+{
+    const QString hostile = QStringLiteral("Eve\r\nBcc: x");
+    const Types::Mailbox eve = mailbox(hostile, QStringLiteral("e"), QStringLiteral("x"));
+    const Types::Mailbox brokenLocal = mailbox(QString(), QStringLiteral("a\r\nb"), QStringLiteral("x"));
+
+    From from;
+    from.addAddress(eve);
+    from.addAddress(brokenLocal);
+    To to;
+    to.addAddress(eve);
+    to.addAddress(brokenLocal);
+    ReturnPath returnPath;
+    returnPath.setMailbox(brokenLocal);
+
+    for (const Base *header : std::initializer_list<const Base *> {&from, &to, &returnPath}) {
+        const QByteArray wire = header->as7BitString(true);
+        QVERIFY2(!hasLineBreak(wire), wire.constData());
+    }
+
+    From fromBack;
+    fromBack.from7BitString(from.as7BitString(false));
+    QCOMPARE(fromBack.mailboxes().at(0).name(), hostile);
+    To toBack;
+    toBack.from7BitString(to.as7BitString(false));
+    QCOMPARE(toBack.mailboxes().at(0).name(), hostile);
+    QCOMPARE(toBack.mailboxes().at(1).address(), QByteArray("\"a  b\"@x"));
+
+    // The same name typed by a user and read from the wire with a non-folding CR LF.
+    To typed;
+    typed.fromUnicodeString(QStringLiteral("\"Eve\r\nBcc: x\" <e@x>"), "utf-8");
+    QCOMPARE(typed.mailboxes().at(0).name(), hostile);
+    QVERIFY(!hasLineBreak(typed.as7BitString(true)));
+    To wire;
+    wire.from7BitString("\"Eve\r\nBcc: x\" <e@x>, \"a\r\nb\"@x (N\r\nN)");
+    QCOMPARE(wire.mailboxes().size(), 2);
+    QVERIFY2(!hasLineBreak(wire.as7BitString(true)), wire.as7BitString(true).constData());
+}
+
+void AddressHeadersTest::returnPath_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("angle-addr") << QByteArray("<a@x>") << QByteArray("Return-Path: <a@x>");
+    QTest::newRow("bare addr-spec") << QByteArray(" a@x ") << QByteArray("Return-Path: <a@x>");
+    QTest::newRow("null path is empty") << QByteArray("< (c) >") << QByteArray();
+    QTest::newRow("garbage keeps previous") << QByteArray("garbage") << QByteArray("Return-Path: <old@x>");
+    QTest::newRow("unclosed null path keeps previous") << QByteArray("< ") << QByteArray("Return-Path: <old@x>");
+    QTest::newRow("empty value keeps previous") << QByteArray("  ") << QByteArray("Return-Path: <old@x>");
+}
+
+void AddressHeadersTest::returnPath()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, wire);
+    ReturnPath rp;
+    rp.from7BitString("<old@x>");
+    rp.from7BitString(input);
+    QCOMPARE(rp.as7BitString(true), wire);
+    QCOMPARE(rp.isEmpty(), wire.isEmpty());
+}
+
+// A path carries no display name on the wire (RFC 5321 4.1.2); the object keeps it.
+void AddressHeadersTest::returnPathWithName()
+{
+    ReturnPath rp;
+    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: display-name \"Bounce\" in Return-Path!");
+    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: trailing garbage after angle-addr in Return-Path!");
+    rp.from7BitString("Bounce <b@x> junk");
+    QCOMPARE(rp.mailbox().name(), QStringLiteral("Bounce"));
+    QCOMPARE(rp.as7BitString(false), QByteArray("<b@x>"));
+    QCOMPARE(rp.asUnicodeString(), QStringLiteral("<b@x>"));
+
+    rp.clear();
+    QVERIFY(rp.isEmpty());
+    QVERIFY(!rp.mailbox().hasName());
+}
+
+// Real headers, rendered and read again, keep their addresses; a second rendering changes
+// nothing (the first may normalise white space inside names).
+void AddressHeadersTest::corpusRoundTrip()
+{
+    const QDir corpus(QStringLiteral(VELMO_CORPUS_DIR));
+    if (!corpus.exists()) {
+        QSKIP("corpus not available");
+    }
+    const QStringList patterns {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt")};
+    QStringList paths;
+    for (const QString &sub : corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir dir(corpus.filePath(sub));
+        for (const QString &name : dir.entryList(patterns, QDir::Files)) {
+            paths.append(dir.filePath(name));
+        }
+    }
+
+    int values = 0;
+    for (const QString &path : qAsConst(paths)) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray message = CRLFtoLF(file.readAll());
+        for (const char *name : {"From", "To", "Cc", "Reply-To", "Sender"}) {
+            const QByteArray value = extractHeader(message, name);
+            if (value.isEmpty()) {
+                continue;
+            }
+            ++values;
+            To first;
+            first.from7BitString(value);
+            const QByteArray wire = first.as7BitString(false);
+            QVERIFY2(!hasLineBreak(wire), qPrintable(path));
+            To second;
+            second.from7BitString(wire);
+            QCOMPARE(second.addresses(), first.addresses());
+            const QByteArray again = second.as7BitString(false);
+            To third;
+            third.from7BitString(again);
+            QCOMPARE(third.as7BitString(false), again);
+        }
+    }
+    QVERIFY(values > 0);
+}
+
+QTEST_GUILESS_MAIN(AddressHeadersTest)
+#include "addressheaders_test.moc"

@@ -80,7 +80,10 @@ public:
     bool hasHeader(const char *type) const;
     /** Appends @p h and takes ownership. */
     void appendHeader(Headers::Base *h);
-    /** Replaces the first header of the same name (the new one goes last) and takes ownership. */
+    /**
+     * Replaces the first header of the same name (the new one goes last) and takes ownership.
+     * A header this entity already holds is only moved to the end of the list.
+     */
     void setHeader(Headers::Base *h);
     /** Deletes the first header named @p type; false when there is none. */
     bool removeHeader(const char *type);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-// The data of one Content, and the private steps of parsing and decoding.
+// The data of one Content, and the private steps of parsing, decoding and writing.
 
 #include <velmo/content.h>
 #include <velmo/headers.h>
@@ -13,17 +13,29 @@
 
 namespace Velmo {
 
+// True for an array that does not own its bytes: raw data (QByteArray::fromRawData) and
+// literals have no capacity.
+inline bool isView(const QByteArray &bytes) { return !bytes.isEmpty() && bytes.capacity() == 0; }
+
+// @p bytes with bytes of its own, for handing out what may be a view.
+inline QByteArray ownedCopy(const QByteArray &bytes)
+{
+    return isView(bytes) ? QByteArray(bytes.constData(), bytes.size()) : bytes;
+}
+
 class ContentData
 {
 public:
     explicit ContentData(Content *parent)
         : parent(parent)
-    {
-    }
+    { }
 
     // Parsing builds structure down to this many levels of multiparts and encapsulated
     // messages; a deeper body stays the body of a leaf, so hostile nesting cannot exhaust the
-    // stack and nothing is lost.
+    // stack and nothing is lost. Content::parse() checks the bound for both kinds of container
+    // before it calls splitMultipart() or parseEncapsulatedMessage(); depth() counts a message
+    // whose parent link is not set yet through encapsulatingParent, so parseEncapsulatedMessage()
+    // sets that link on the new message before calling its parse().
     static constexpr int maxNestingDepth = 100;
 
     // Steps of Content::parse(); each returns whether it took the body over.
@@ -33,12 +45,54 @@ public:
     void parseEncapsulatedMessage(Content *q);
     // Decodes the body of a text entity in place; false for other entities.
     bool decodeTextInPlace(Content *q);
-    // Levels of multiparts and encapsulated messages above the entity (0 for a top level).
+    // Levels of multiparts and encapsulated messages above the entity (0 for a top level),
+    // counted through parent, or encapsulatingParent where parent is not set yet; the count
+    // stops at maxNestingDepth.
     int depth() const;
 
+    // Splits received content into head and body as HeaderParsing::extractHeaderAndBody does.
+    // The head is copied; the body becomes a view into @p owner, which holds the @p size bytes
+    // at @p data, so received bytes are never copied on the way down the tree.
+    void takeContent(const QByteArray &owner, const char *data, int size);
+    // The array that holds the bytes of @p bytes: bodySource for a view of this entity.
+    QByteArray ownerOf(const QByteArray &bytes) const { return isView(bytes) ? bodySource : bytes; }
+
+    // Deletes every header object and reads the list anew from head.
+    void readHeaders();
+    // Deletes every child. Grandchildren are taken over before their parent goes, so a tree of
+    // any depth is destroyed without recursion.
+    void deleteChildren();
+
+    // Appends the wire form of @p q to @p out: head, separator and body, or the body alone.
+    // Multipart children are walked with an explicit stack and written straight into @p out.
+    static void writeWireForm(Content *q, bool withHead, QByteArray &out);
+
+    // Tree editing (contenttree.cpp).
+    // Turns the single part @p q into "multipart/mixed" whose first child holds the MIME
+    // headers, the body and any encapsulated message.
+    void makeContainer(Content *q);
+    // Takes @p child out of children (deleting it when @p destroy is set); with one child left,
+    // @p q collapses into a single part, unless that child is @p keep, which must survive.
+    void removeChild(Content *q, Content *child, bool destroy, const Content *keep);
+    // Merges the only child into @p q: its headers, body and subtree move up.
+    void collapse(Content *q);
+    // Takes over @p incoming, each replacing the first old header of its name (see setHeader).
+    void adoptHeaders(const QVector<Headers::Base *> &incoming);
+    // True when @p c is held by its parent as encapsulated message, not in a list of children.
+    static bool isEncapsulatedMessage(const Content *c);
+    // True when @p c is @p q or lies above it, so that making @p c a child would close a cycle.
+    static bool isSelfOrAncestor(const Content *c, const Content *q);
+    // Appends a child to the synthetic container of a uuencoded or yEnc body (nonmimebodies.cpp).
+    static void appendTextChild(Content *q, const QByteArray &text);
+    static void appendFileChild(Content *q, const QByteArray &name, const QByteArray &type, const QByteArray &data);
+
     QByteArray head;
+    // body and savedBody may be views into bodySource, which owns their bytes. A view never
+    // leaves this record: what hands one out (body(), decodedContent()) or stores it elsewhere
+    // copies it (ownedCopy) or hands bodySource along with it.
     QByteArray body;
     QByteArray savedBody; // the body as received, kept while frozen
+    QByteArray bodySource;
     QByteArray preamble;
     QByteArray epilogue;
     Content *parent; // not owning
@@ -48,6 +102,17 @@ public:
     // Set for an encapsulated message, whose parent link is set only after its parse.
     Content *encapsulatingParent = nullptr;
     bool frozen = false;
+
+private:
+    // The part of the body's wire form that precedes children and encapsulated message.
+    QByteArray ownWireBody(Content *q);
+    // The first two bytes (fewer when it is shorter) of the body's wire form, whose own part is
+    // @p own; and of the whole wire form of @p q.
+    QByteArray bodyLead(Content *q, const QByteArray &own);
+    static QByteArray wireLead(Content *q);
+    // Opens @p q for writing: head, separator and own body; an encapsulated message is written
+    // in its place; a multipart's preamble is written and the entity returned, else null.
+    static Content *openForWriting(Content *q, bool withHead, QByteArray &out);
 };
 
 } // namespace Velmo

@@ -117,4 +117,4 @@ void MimeHeadersHostileTest::hugeValuesFinish()
 }
 
 QTEST_GUILESS_MAIN(MimeHeadersHostileTest)
-#include "mimeheaders_hostile_test.moc"
+#include "mimeheaders_slowinput_test.moc"

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// The content node: raw head and body, the list of header objects and the assembly of a head.
+
+#include "content/content_p.h"
+#include "content/headerblock_p.h"
+#include "headers/linebreaks_p.h"
+
+#include <velmo/content.h>
+#include <velmo/headerparsing.h>
+#include <velmo/headers.h>
+
+namespace Velmo {
+
+Content::Content(Content *parent)
+    : d_ptr(new ContentData(parent))
+{ }
+
+Content::~Content()
+{
+    qDeleteAll(d_ptr->headers);
+    d_ptr->deleteChildren();
+    delete d_ptr;
+}
+
+void ContentData::deleteChildren()
+{
+    QVector<Content *> doomed;
+    doomed.swap(children);
+    while (!doomed.isEmpty()) {
+        Content *c = doomed.takeLast();
+        doomed += c->d_ptr->children;
+        c->d_ptr->children.clear();
+        delete c;
+    }
+}
+
+void ContentData::readHeaders()
+{
+    qDeleteAll(headers);
+    headers = readHeaderList(head);
+}
+
+// Raw data
+
+void Content::setContent(const QByteArray &s)
+{
+    // Bytes that the caller owns (raw data) may go away after this call, so they are copied.
+    const QByteArray owner = ownedCopy(s);
+    d_ptr->takeContent(owner, owner.constData(), owner.size());
+}
+
+void ContentData::takeContent(const QByteArray &owner, const char *data, int size)
+{
+    // A frozen entity may still write its saved body, which the new source does not hold.
+    savedBody = ownedCopy(savedBody);
+    int headLength = 0;
+    int bodyStart = 0;
+    splitHeadAndBody(data, size, headLength, bodyStart);
+    if (headLength == size && data == owner.constData() && size == owner.size()) {
+        head = owner; // content without body: no copy either
+    } else {
+        head = headLength > 0 ? QByteArray(data, headLength) : QByteArray();
+    }
+    body = bodyStart < size ? QByteArray::fromRawData(data + bodyStart, size - bodyStart) : QByteArray();
+    bodySource = owner;
+}
+
+QByteArray Content::head() const { return d_ptr->head; }
+
+void Content::setHead(const QByteArray &head)
+{
+    d_ptr->head = head;
+    if (!head.endsWith('\n')) {
+        d_ptr->head.append('\n');
+    }
+}
+
+QByteArray Content::body() const { return ownedCopy(d_ptr->body); }
+
+// A view made from a body inside the library (a part of it that Qt handed back uncopied) must
+// not outlive the source that holds its bytes.
+void Content::setBody(const QByteArray &body) { d_ptr->body = ownedCopy(body); }
+
+QByteArray Content::preamble() const { return d_ptr->preamble; }
+
+void Content::setPreamble(const QByteArray &preamble) { d_ptr->preamble = preamble; }
+
+QByteArray Content::epilogue() const { return d_ptr->epilogue; }
+
+void Content::setEpilogue(const QByteArray &epilogue) { d_ptr->epilogue = epilogue; }
+
+bool Content::hasContent() const
+{
+    return !d_ptr->head.isEmpty() || !d_ptr->body.isEmpty() || d_ptr->bodyAsMessage || !d_ptr->children.isEmpty();
+}
+
+bool Content::isFrozen() const { return d_ptr->frozen; }
+
+void Content::setFrozen(bool frozen) { d_ptr->frozen = frozen; }
+
+void Content::clear()
+{
+    qDeleteAll(d_ptr->headers);
+    d_ptr->headers.clear();
+    d_ptr->deleteChildren();
+    d_ptr->bodyAsMessage.reset();
+    d_ptr->head.clear();
+    d_ptr->body.clear();
+}
+
+QVector<Content *> Content::contents() const
+{
+    if (d_ptr->bodyAsMessage) {
+        return {d_ptr->bodyAsMessage.data()};
+    }
+    return d_ptr->children;
+}
+
+// Header list
+
+QVector<Headers::Base *> Content::headers() const { return d_ptr->headers; }
+
+Headers::Base *Content::headerByType(const char *type) const
+{
+    for (Headers::Base *h : qAsConst(d_ptr->headers)) {
+        if (h->is(type)) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+QVector<Headers::Base *> Content::headersByType(const char *type) const
+{
+    QVector<Headers::Base *> found;
+    for (Headers::Base *h : qAsConst(d_ptr->headers)) {
+        if (h->is(type)) {
+            found.append(h);
+        }
+    }
+    return found;
+}
+
+bool Content::hasHeader(const char *type) const { return headerByType(type) != nullptr; }
+
+void Content::appendHeader(Headers::Base *h) { d_ptr->headers.append(h); }
+
+bool Content::removeHeader(const char *type)
+{
+    QVector<Headers::Base *> &headers = d_ptr->headers;
+    for (int i = 0; i < headers.size(); ++i) {
+        if (headers.at(i)->is(type)) {
+            delete headers.takeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Content::setHeader(Headers::Base *h)
+{
+    // A header that is already ours only moves to the end; replacing it by name would delete
+    // the very object that is then appended.
+    QVector<Headers::Base *> &headers = d_ptr->headers;
+    const int at = headers.indexOf(h);
+    if (at >= 0) {
+        headers.remove(at);
+    } else {
+        removeHeader(h->type());
+    }
+    appendHeader(h);
+}
+
+Headers::ContentType *Content::contentType(bool create) { return header<Headers::ContentType>(create); }
+
+Headers::ContentTransferEncoding *Content::contentTransferEncoding(bool create)
+{
+    return header<Headers::ContentTransferEncoding>(create);
+}
+
+Headers::ContentDisposition *Content::contentDisposition(bool create)
+{
+    return header<Headers::ContentDisposition>(create);
+}
+
+Headers::ContentDescription *Content::contentDescription(bool create)
+{
+    return header<Headers::ContentDescription>(create);
+}
+
+Headers::ContentLocation *Content::contentLocation(bool create) { return header<Headers::ContentLocation>(create); }
+
+Headers::ContentID *Content::contentID(bool create) { return header<Headers::ContentID>(create); }
+
+QByteArray Content::assembleHeaders()
+{
+    QByteArray head;
+    for (const Headers::Base *h : qAsConst(d_ptr->headers)) {
+        if (h->isEmpty()) {
+            continue;
+        }
+        // Header classes render single lines; should a line break slip through one, it must not
+        // end the line early and let the rest pose as a header field of its own.
+        head += foldHeader(Headers::blankLineBreaks(h->as7BitString(true)));
+        head += '\n';
+    }
+    return head;
+}
+
+} // namespace Velmo

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// Bodies: their transfer encoding (RFC 2045 section 6) and charset, the wire form of an entity
+// with its multipart children (RFC 2046 section 5.1.1), and sizes.
+
+#include "codec/tarsk.h"
+#include "content/content_p.h"
+
+#include <velmo/content.h>
+#include <velmo/headers.h>
+#include <velmo/message.h>
+#include <velmo/util.h>
+
+#include <QTextCodec>
+
+#include <limits>
+#include <vector>
+
+namespace Velmo {
+
+namespace {
+
+// The empty line between head and body (RFC 5322 2.1). It is left out when the head already
+// ends with one or the body begins with one of its own: the split at parse time put an extra LF
+// in front of a body behind a head when more empty lines followed, so the received empty lines
+// come back exactly. Behind an empty head the split took exactly one LF, which comes back
+// always. A frozen entity without body received none (the split keeps an empty line at the
+// very end in the head).
+QByteArray separator(const QByteArray &head, const QByteArray &bodyLead, bool frozen)
+{
+    if (frozen && bodyLead.isEmpty()) {
+        return QByteArray();
+    }
+    if (head.isEmpty()) {
+        return QByteArray(1, '\n');
+    }
+    if (head.endsWith("\n\n") || bodyLead.startsWith("\n\n") || (head.endsWith('\n') && bodyLead.startsWith('\n'))) {
+        return QByteArray();
+    }
+    return QByteArray(1, '\n');
+}
+
+// The codec of the entity's charset; an unknown charset falls back to the locale's codec, which
+// the entity then names, so that what is written matches what the header says.
+QTextCodec *textCodec(Content *c)
+{
+    Headers::ContentType *ct = c->contentType(true);
+    QTextCodec *codec = QTextCodec::codecForName(ct->charset());
+    if (!codec) {
+        codec = QTextCodec::codecForLocale();
+        ct->setCharset(codec->name());
+    }
+    return codec;
+}
+
+int clampToInt(qint64 n) { return int(qMin<qint64>(n, std::numeric_limits<int>::max())); }
+
+} // namespace
+
+// Assembly and wire form
+
+void Content::assemble()
+{
+    // Walked with an explicit stack, parents before children and children in order.
+    QVector<Content *> pending {this};
+    while (!pending.isEmpty()) {
+        Content *c = pending.takeLast();
+        if (c->d_ptr->frozen) {
+            continue;
+        }
+        c->d_ptr->head = c->assembleHeaders();
+        const QVector<Content *> contents = c->contents();
+        for (auto it = contents.crbegin(); it != contents.crend(); ++it) {
+            pending.append(*it);
+        }
+    }
+}
+
+QByteArray ContentData::ownWireBody(Content *q)
+{
+    if (frozen) {
+        return savedBody.isEmpty() ? body : savedBody;
+    }
+    if (q->bodyAsMessage() || body.isEmpty()) {
+        return QByteArray();
+    }
+    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(true);
+    if (!cte->needToEncode()) {
+        return body;
+    }
+    if (cte->encoding() == Headers::EncQuotedPrintable) {
+        return Tarsk::quotedPrintableEncode(body, false);
+    }
+    QByteArray encoded;
+    Tarsk::base64Encode(body, encoded, true);
+    encoded += '\n';
+    return encoded;
+}
+
+QByteArray ContentData::bodyLead(Content *q, const QByteArray &own)
+{
+    if (frozen) {
+        return own.left(2);
+    }
+    if (const QSharedPointer<Message> message = q->bodyAsMessage()) {
+        return wireLead(message.data());
+    }
+    QByteArray lead = own.left(2);
+    if (!children.isEmpty()) {
+        lead += preamble.left(2 - lead.size());
+        // Then comes the first delimiter line, which begins with its own LF.
+        lead += QByteArray("\n-").left(2 - lead.size());
+    }
+    return lead;
+}
+
+QByteArray ContentData::wireLead(Content *q)
+{
+    ContentData *const d = q->d_ptr;
+    if (d->head.size() >= 2) {
+        return d->head.left(2);
+    }
+    const QByteArray lead = d->bodyLead(q, d->ownWireBody(q));
+    return (d->head + separator(d->head, lead, d->frozen) + lead).left(2);
+}
+
+Content *ContentData::openForWriting(Content *q, bool withHead, QByteArray &out)
+{
+    for (;;) {
+        ContentData *const d = q->d_ptr;
+        const QByteArray own = d->ownWireBody(q);
+        if (withHead) {
+            out += d->head;
+            out += separator(d->head, d->bodyLead(q, own), d->frozen);
+        }
+        out += own;
+        if (d->frozen) {
+            return nullptr;
+        }
+        if (const QSharedPointer<Message> message = q->bodyAsMessage()) {
+            q = message.data();
+            withHead = true;
+            continue;
+        }
+        if (d->children.isEmpty()) {
+            return nullptr;
+        }
+        out += d->preamble;
+        return q;
+    }
+}
+
+void ContentData::writeWireForm(Content *q, bool withHead, QByteArray &out)
+{
+    struct Multipart
+    {
+        Content *entity;
+        // dash-boundary with the LF in front of it, which belongs to the delimiter (RFC 2046 5.1.1)
+        QByteArray delimiter;
+        int next;
+    };
+    std::vector<Multipart> open;
+    const auto start = [&](Content *c, bool head) {
+        if (Content *multipart = openForWriting(c, head, out)) {
+            open.push_back({multipart, "\n--" + multipart->contentType(true)->boundary(), 0});
+        }
+    };
+
+    start(q, withHead);
+    while (!open.empty()) {
+        Multipart &current = open.back();
+        const QVector<Content *> &children = current.entity->d_ptr->children;
+        if (current.next < children.size()) {
+            Content *child = children.at(current.next++);
+            out += current.delimiter;
+            out += '\n';
+            start(child, true); // may move the stack: current is not used after this
+        } else {
+            out += current.delimiter;
+            out += "--\n";
+            out += current.entity->d_ptr->epilogue;
+            open.pop_back();
+        }
+    }
+}
+
+QByteArray Content::encodedContent(bool useCrLf)
+{
+    QByteArray out;
+    ContentData::writeWireForm(this, true, out);
+    return useCrLf ? LFtoCRLF(out) : out;
+}
+
+QByteArray Content::encodedBody()
+{
+    QByteArray out;
+    ContentData::writeWireForm(this, false, out);
+    return out;
+}
+
+// Decoding
+
+QByteArray Content::decodedContent()
+{
+    Headers::ContentTransferEncoding *cte = contentTransferEncoding(true);
+    const QByteArray &body = d_ptr->body;
+    if (body.isEmpty()) {
+        return QByteArray();
+    }
+    if (cte->isDecoded()) {
+        return ownedCopy(body);
+    }
+    QByteArray result;
+    switch (cte->encoding()) {
+    case Headers::EncQuotedPrintable:
+        result = Tarsk::quotedPrintableDecode(body);
+        break;
+    case Headers::EncBase64: {
+        // One buffer of the largest size the data can decode to, cut to what was written.
+        const Tarsk::Codec *codec = Tarsk::Codec::codecForName("base64");
+        result.resize(clampToInt(codec->maxDecodedSizeFor(body.size())));
+        Tarsk::Decoder *decoder = codec->makeDecoder();
+        const char *src = body.constData();
+        char *dst = result.data();
+        decoder->decode(src, src + body.size(), dst, result.constData() + result.size());
+        delete decoder;
+        result.truncate(int(dst - result.constData()));
+        return result;
+    }
+    case Headers::EncUUEncode:
+        Tarsk::uudecode(body, result);
+        return result;
+    case Headers::EncBinary:
+        return ownedCopy(body);
+    default:
+        result = body;
+        break;
+    }
+    // Line-oriented data ends with the line break of its last line, which is left off; the
+    // binary forms above give their bytes exactly.
+    if (result.endsWith('\n')) {
+        result.chop(1);
+    }
+    return ownedCopy(result);
+}
+
+bool ContentData::decodeTextInPlace(Content *q)
+{
+    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(true);
+    if (!q->contentType(true)->isText()) {
+        return false;
+    }
+    if (cte->isDecoded()) {
+        return true;
+    }
+    switch (cte->encoding()) {
+    case Headers::EncQuotedPrintable:
+        body = Tarsk::quotedPrintableDecode(body);
+        break;
+    case Headers::EncUUEncode:
+        body = Tarsk::uudecode(body);
+        break;
+    case Headers::EncBase64:
+        body = Tarsk::base64Decode(body);
+        break;
+    default:
+        break;
+    }
+    if (!body.endsWith('\n')) {
+        body.append('\n');
+    }
+    cte->setDecoded(true);
+    return true;
+}
+
+QString Content::decodedText(bool trimWhitespace, bool removeTrailingNewlines)
+{
+    if (!d_ptr->decodeTextInPlace(this)) {
+        return QString();
+    }
+    QString s = textCodec(this)->toUnicode(d_ptr->body);
+    int end = s.size();
+    if (trimWhitespace) {
+        while (end > 0 && s.at(end - 1).isSpace()) {
+            --end;
+        }
+    } else if (removeTrailingNewlines) {
+        while (end > 0 && s.at(end - 1) == QLatin1Char('\n')) {
+            --end;
+        }
+    } else if (end > 0 && s.at(end - 1) == QLatin1Char('\n')) {
+        --end;
+    }
+    s.truncate(end);
+    return s;
+}
+
+void Content::fromUnicodeString(const QString &s)
+{
+    d_ptr->body = textCodec(this)->fromUnicode(s);
+    contentTransferEncoding(true)->setDecoded(true);
+}
+
+void Content::changeEncoding(Headers::contentEncoding e)
+{
+    Headers::ContentTransferEncoding *cte = contentTransferEncoding(true);
+    if (e == cte->encoding()) {
+        return;
+    }
+    if (d_ptr->decodeTextInPlace(this)) {
+        // Text stays decoded and is encoded on output.
+        cte->setEncoding(e);
+    } else if (e == Headers::EncBase64) {
+        QByteArray encoded;
+        Tarsk::base64Encode(decodedContent(), encoded, true);
+        d_ptr->body = encoded;
+        cte->setEncoding(Headers::EncBase64);
+        cte->setDecoded(false);
+    }
+}
+
+Content *Content::textContent()
+{
+    // Depth first in document order, one level at a time: the search stops at the first text
+    // entity without looking at the siblings behind it.
+    if (contentType(true)->isText()) {
+        return this;
+    }
+    struct Level
+    {
+        QVector<Content *> contents;
+        int next;
+    };
+    std::vector<Level> levels {{contents(), 0}};
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.contents.size()) {
+            levels.pop_back();
+            continue;
+        }
+        Content *c = level.contents.at(level.next++);
+        if (c->contentType(true)->isText()) {
+            return c;
+        }
+        const QVector<Content *> below = c->contents();
+        if (!below.isEmpty()) {
+            levels.push_back({below, 0}); // level is not used after this
+        }
+    }
+    return nullptr;
+}
+
+// Sizes
+
+int Content::size()
+{
+    const int n = d_ptr->body.size();
+    if (contentTransferEncoding(true)->encoding() == Headers::EncBase64) {
+        return clampToInt(Tarsk::Codec::codecForName("base64")->maxEncodedSizeFor(n));
+    }
+    return n;
+}
+
+int Content::storageSize() const
+{
+    qint64 total = 0;
+    QVector<const Content *> pending {this};
+    while (!pending.isEmpty()) {
+        const Content *c = pending.takeLast();
+        total += c->d_ptr->head.size();
+        const QVector<Content *> contents = c->contents();
+        if (contents.isEmpty()) {
+            total += c->d_ptr->body.size();
+        }
+        for (const Content *child : contents) {
+            pending.append(child);
+        }
+    }
+    return clampToInt(total);
+}
+
+int Content::lineCount() const
+{
+    qint64 lines = 0;
+    QVector<const Content *> pending {this};
+    while (!pending.isEmpty()) {
+        const Content *c = pending.takeLast();
+        lines += c->d_ptr->body.count('\n');
+        // The head of a top-level entity is not counted: its lines are the message's header.
+        if (c->d_ptr->parent) {
+            lines += c->d_ptr->head.count('\n');
+        }
+        for (const Content *child : c->contents()) {
+            pending.append(child);
+        }
+    }
+    return clampToInt(lines);
+}
+
+} // namespace Velmo

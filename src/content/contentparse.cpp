@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// The MIME structure of an entity (RFC 2045, RFC 2046): its type decides whether the body is
+// split into parts, taken as an encapsulated message or searched for non-MIME files.
+
+#include "content/content_p.h"
+#include "headers/asciicase_p.h"
+#include "parsers/multipartparser.h"
+
+#include <velmo/content.h>
+#include <velmo/headerparsing.h>
+#include <velmo/headers.h>
+#include <velmo/message.h>
+
+namespace Velmo {
+
+void Content::parse()
+{
+    ContentData *const d = d_ptr;
+    d->readHeaders();
+    if (d->frozen) {
+        d->savedBody = d->body;
+    }
+    d->deleteChildren();
+    d->bodyAsMessage.reset();
+
+    // RFC 2045 5.2: without a Content-Type the entity is plain US-ASCII text.
+    Headers::ContentType *ct = contentType(true);
+    if (ct->isEmpty()) {
+        ct->setMimeType("text/plain");
+        ct->setCharset("us-ascii");
+    }
+
+    if (ct->isText()) {
+        if (!d->recogniseUuencode(this)) {
+            d->recogniseYenc(this);
+        }
+        return;
+    }
+    // Below the bound a container keeps its body as a leaf does, so its wire form is unchanged.
+    if (d->depth() >= ContentData::maxNestingDepth) {
+        return;
+    }
+    if (ct->isMultipart()) {
+        if (!d->splitMultipart(this)) {
+            // RFC 2046 5.1.7 treats an unrecognised multipart as "multipart/mixed"; without a
+            // boundary or delimiter there are no parts, so the body is shown as text.
+            ct->setMimeType("text/plain");
+            ct->setCharset("US-ASCII");
+        }
+    } else if (bodyIsMessage()) {
+        d->parseEncapsulatedMessage(this);
+    }
+}
+
+int ContentData::depth() const
+{
+    int levels = 0;
+    for (const ContentData *d = this; levels < maxNestingDepth; ++levels) {
+        const Content *up = d->parent ? d->parent : d->encapsulatingParent;
+        if (!up) {
+            break;
+        }
+        d = up->d_ptr;
+    }
+    return levels;
+}
+
+bool ContentData::splitMultipart(Content *q)
+{
+    Headers::ContentType *ct = q->contentType(true);
+    const QByteArray boundary = ct->boundary();
+    if (boundary.isEmpty()) {
+        return false;
+    }
+    Parser::MultipartParser parser(body, boundary);
+    if (!parser.parse()) {
+        return false;
+    }
+    preamble = parser.preamble();
+    epilogue = parser.epilogue();
+    const Headers::contentCategory category
+        = ct->isSubtype("alternative") ? Headers::CatAlternativeChild : Headers::CatMultipartChild;
+    // The children view the bytes that this body views, or this body itself.
+    const QByteArray source = body;
+    const QByteArray owner = ownerOf(source);
+    body.clear();
+
+    const QVector<Parser::MultipartParser::Range> parts = parser.partRanges();
+    children.reserve(parts.size());
+    for (const Parser::MultipartParser::Range &part : parts) {
+        Content *child = new Content(q);
+        ContentData *const cd = child->d_ptr;
+        cd->takeContent(owner, source.constData() + part.begin, part.length);
+        cd->frozen = frozen;
+        child->parse();
+        // Set after the child's own parse, so a nested multipart is marked as a child too.
+        child->contentType(true)->setCategory(category);
+        children.append(child);
+    }
+    return true;
+}
+
+bool Content::bodyIsMessage() const
+{
+    // Looked up without creating the header, so this stays a const query.
+    const Headers::ContentType *ct = const_cast<Content *>(this)->contentType(false);
+    if (!ct) {
+        return false;
+    }
+    static constexpr char rfc822[] = "message/rfc822";
+    const QByteArray type = ct->mimeType();
+    return Headers::asciiEqualsIgnoreCase(type.constData(), size_t(type.size()), rfc822, sizeof(rfc822) - 1);
+}
+
+QSharedPointer<Message> Content::bodyAsMessage() const
+{
+    return bodyIsMessage() ? d_ptr->bodyAsMessage : QSharedPointer<Message>();
+}
+
+} // namespace Velmo

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// An RFC 5322 message: the top-level entity with the message headers.
+
+#include <velmo/headers.h>
+#include <velmo/message.h>
+
+namespace Velmo {
+
+Message::Message()
+    : Content(nullptr)
+{ }
+
+Message::~Message() = default;
+
+QByteArray Message::mimeType() { return QByteArrayLiteral("message/rfc822"); }
+
+QByteArray Message::assembleHeaders()
+{
+    // RFC 5322 3.6: "Date" and "From" are required (an empty one is still left out of the head);
+    // RFC 2045 4: a MIME message says "MIME-Version: 1.0".
+    header<Headers::Date>(true);
+    header<Headers::From>(true);
+    header<Headers::MIMEVersion>(true)->from7BitString(QByteArrayLiteral("1.0"));
+    return Content::assembleHeaders();
+}
+
+Content *Message::mainBodyPart(const QByteArray &type)
+{
+    Content *c = this;
+    while (c) {
+        Headers::ContentType *ct = c->contentType(true);
+        if (!ct->isMultipart()) {
+            return (type.isEmpty() || ct->mimeType() == type) ? c : nullptr;
+        }
+        const QVector<Content *> parts = c->contents();
+        if (parts.isEmpty()) {
+            return nullptr;
+        }
+        if (ct->subType() == "alternative") {
+            if (type.isEmpty()) {
+                return parts.first();
+            }
+            for (Content *part : parts) {
+                if (part->contentType(true)->mimeType() == type) {
+                    return part;
+                }
+            }
+            return nullptr;
+        }
+        c = parts.first();
+    }
+    return nullptr;
+}
+
+Headers::MessageID *Message::messageID(bool create) { return header<Headers::MessageID>(create); }
+
+Headers::Subject *Message::subject(bool create) { return header<Headers::Subject>(create); }
+
+Headers::Date *Message::date(bool create) { return header<Headers::Date>(create); }
+
+Headers::From *Message::from(bool create) { return header<Headers::From>(create); }
+
+Headers::Organization *Message::organization(bool create) { return header<Headers::Organization>(create); }
+
+Headers::ReplyTo *Message::replyTo(bool create) { return header<Headers::ReplyTo>(create); }
+
+Headers::To *Message::to(bool create) { return header<Headers::To>(create); }
+
+Headers::Cc *Message::cc(bool create) { return header<Headers::Cc>(create); }
+
+Headers::Bcc *Message::bcc(bool create) { return header<Headers::Bcc>(create); }
+
+Headers::References *Message::references(bool create) { return header<Headers::References>(create); }
+
+Headers::UserAgent *Message::userAgent(bool create) { return header<Headers::UserAgent>(create); }
+
+Headers::InReplyTo *Message::inReplyTo(bool create) { return header<Headers::InReplyTo>(create); }
+
+Headers::Sender *Message::sender(bool create) { return header<Headers::Sender>(create); }
+
+} // namespace Velmo

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// Files inside plain text bodies, as old mailers and news posters send them: uuencoded or yEnc
+// blocks become the parts of a synthetic "multipart/mixed" entity, one article of a file
+// posted in several becomes "message/partial" (RFC 2046 5.2.2).
+
+#include "codec/tarsk.h"
+#include "content/content_p.h"
+#include "parsers/nonmimeparser.h"
+
+#include <velmo/headerparsing.h>
+#include <velmo/headers.h>
+#include <velmo/util.h>
+
+namespace Velmo {
+
+namespace {
+
+QString nameOfFile(const QByteArray &name)
+{
+    const int nul = name.indexOf('\0');
+    return QString::fromLatin1(nul < 0 ? name : name.left(nul));
+}
+
+// The entity turns into the container of the text around the files and the files.
+void makeFileContainer(Content *q, const QByteArray &plainText)
+{
+    q->setBody(QByteArray());
+    Headers::ContentType *ct = q->contentType(true);
+    ct->setMimeType("multipart/mixed");
+    ct->setBoundary(multiPartBoundary());
+    ct->setCategory(Headers::CatMultipart);
+    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(true);
+    cte->setEncoding(Headers::Enc7Bit);
+    cte->setDecoded(true);
+    ContentData::appendTextChild(q, plainText);
+}
+
+} // namespace
+
+void ContentData::appendTextChild(Content *q, const QByteArray &text)
+{
+    Content *child = new Content(q);
+    child->contentType(true)->setMimeType("text/plain");
+    child->contentTransferEncoding(true)->setEncoding(Headers::Enc7Bit);
+    child->setBody(text);
+    q->d_ptr->children.append(child);
+}
+
+// The file is handed over decoded, so that decodedContent() gives exactly its bytes; a file of
+// a text type is thus not given the final line end that decoding a text body in place adds.
+void ContentData::appendFileChild(Content *q, const QByteArray &name, const QByteArray &type, const QByteArray &data)
+{
+    Content *child = new Content(q);
+    const QString fileName = nameOfFile(name);
+    Headers::ContentType *ct = child->contentType(true);
+    ct->setMimeType(type);
+    ct->setName(fileName, QByteArray());
+    Headers::ContentTransferEncoding *cte = child->contentTransferEncoding(true);
+    cte->setEncoding(Headers::EncBinary);
+    cte->setDecoded(true);
+    Headers::ContentDisposition *cd = child->contentDisposition(true);
+    cd->setDisposition(Headers::DispAttachment);
+    cd->setFilename(fileName);
+    child->setBody(data);
+    child->changeEncoding(Headers::EncBase64);
+    q->d_ptr->children.append(child);
+}
+
+bool ContentData::recogniseUuencode(Content *q)
+{
+    Parser::UUEncoded parser(body, extractHeader(head, "Subject"));
+    if (!parser.parse()) {
+        return false;
+    }
+    Headers::ContentType *ct = q->contentType(true);
+    ct->clear();
+    if (parser.isPartial()) {
+        ct->setMimeType("message/partial");
+        ct->setPartialParams(parser.partCount(), parser.partNumber());
+        q->contentTransferEncoding(true)->setEncoding(Headers::Enc7Bit);
+        return true;
+    }
+    makeFileContainer(q, parser.plainText());
+    const QList<QByteArray> blocks = parser.blocks();
+    const QList<QByteArray> names = parser.blockNames();
+    const QList<QByteArray> types = parser.blockTypes();
+    for (int i = 0; i < blocks.size(); ++i) {
+        appendFileChild(q, names.at(i), types.at(i), Tarsk::uudecode(blocks.at(i)));
+    }
+    return true;
+}
+
+bool ContentData::recogniseYenc(Content *q)
+{
+    Parser::YENCEncoded parser(body);
+    if (!parser.parse()) {
+        return false;
+    }
+    Headers::ContentType *ct = q->contentType(true);
+    ct->clear();
+    if (parser.isPartial()) {
+        // The article stays as received, made safe for 7-bit transport.
+        ct->setMimeType("message/partial");
+        ct->setPartialParams(parser.partCount(), parser.partNumber());
+        q->contentTransferEncoding(true)->setEncoding(Headers::EncBinary);
+        q->changeEncoding(Headers::EncBase64);
+        return true;
+    }
+    makeFileContainer(q, parser.plainText());
+    const QList<QByteArray> blocks = parser.blocks();
+    const QList<QByteArray> names = parser.blockNames();
+    const QList<QByteArray> types = parser.blockTypes();
+    for (int i = 0; i < blocks.size(); ++i) {
+        appendFileChild(q, names.at(i), types.at(i), blocks.at(i));
+    }
+    return true;
+}
+
+} // namespace Velmo

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+#include "parsers/multipartparser.h"
+
+#include <cstring>
+
+namespace Velmo {
+namespace Parser {
+
+MultipartParser::MultipartParser(const QByteArray &source, const QByteArray &boundary)
+    : m_source(source)
+    , m_delimiter("--" + boundary)
+{
+    if (!m_delimiter.contains('\n')) {
+        return;
+    }
+    // A delimiter that spans lines could make the line-by-line comparison revisit the same bytes
+    // once per line; the search for "\n" + delimiter then runs as a Knuth-Morris-Pratt automaton.
+    m_pattern = '\n' + m_delimiter;
+    m_failure.resize(m_pattern.size());
+    m_failure[0] = 0;
+    int k = 0;
+    for (int i = 1; i < m_pattern.size(); ++i) {
+        while (k > 0 && m_pattern.at(i) != m_pattern.at(k)) {
+            k = m_failure.at(k - 1);
+        }
+        if (m_pattern.at(i) == m_pattern.at(k)) {
+            ++k;
+        }
+        m_failure[i] = k;
+    }
+}
+
+// The first offset at or after @p from where a delimiter begins a line (at offset 0 or right
+// after an LF), or -1.
+int MultipartParser::nextDelimiter(int from) const
+{
+    const char *const data = m_source.constData();
+    const int size = m_source.size();
+    const char *const delimiter = m_delimiter.constData();
+    const int delimiterLen = m_delimiter.size();
+
+    if (!m_pattern.isEmpty()) {
+        const int patternLen = m_pattern.size();
+        // Offset 0 begins a line: start as if an LF stood before the data.
+        int matched = from == 0 ? 1 : 0;
+        for (int i = from == 0 ? 0 : from - 1; i < size; ++i) {
+            while (matched > 0 && m_pattern.at(matched) != data[i]) {
+                matched = m_failure.at(matched - 1);
+            }
+            if (m_pattern.at(matched) == data[i]) {
+                ++matched;
+            }
+            if (matched == patternLen) {
+                return i - patternLen + 2;
+            }
+        }
+        return -1;
+    }
+
+    // Without an LF in the delimiter a comparison stops at the end of the line it starts on, so
+    // every byte is looked at a bounded number of times. The search jumps from one '-' to the
+    // next: encoded bodies (base64 above all) hold none, so most of a body is passed at the
+    // speed of memchr.
+    int pos = from;
+    while (size - pos >= delimiterLen) {
+        const void *dash = std::memchr(data + pos, '-', size_t(size - pos - delimiterLen + 1));
+        if (!dash) {
+            return -1;
+        }
+        pos = int(static_cast<const char *>(dash) - data);
+        if ((pos == 0 || data[pos - 1] == '\n') && std::memcmp(data + pos, delimiter, size_t(delimiterLen)) == 0) {
+            return pos;
+        }
+        ++pos;
+    }
+    return -1;
+}
+
+// close-delimiter = delimiter "--"  (RFC 2046 5.1.1)
+bool MultipartParser::isClosingDelimiter(int pos) const
+{
+    const int after = pos + m_delimiter.size();
+    return after + 2 <= m_source.size() && m_source.at(after) == '-' && m_source.at(after + 1) == '-';
+}
+
+bool MultipartParser::parse()
+{
+    m_parts.clear();
+    m_preamble = m_epilogue = {0, 0};
+
+    int pos = nextDelimiter(0);
+    if (pos < 0 || isClosingDelimiter(pos)) {
+        return false;
+    }
+    // The LF in front of a delimiter belongs to the delimiter (RFC 2046 5.1.1).
+    if (pos > 1) {
+        m_preamble = {0, pos - 1};
+    }
+    const char *const data = m_source.constData();
+    const int size = m_source.size();
+    const auto lineEndAfter = [&](int from) {
+        const void *lf = from < size ? std::memchr(data + from, '\n', size_t(size - from)) : nullptr;
+        return lf ? int(static_cast<const char *>(lf) - data) : -1;
+    };
+    for (;;) {
+        // Whatever follows the delimiter on its line (transport padding or junk) is ignored.
+        const int lineEnd = lineEndAfter(pos + m_delimiter.size());
+        if (lineEnd < 0) {
+            break;
+        }
+        const int partStart = lineEnd + 1;
+        const int next = nextDelimiter(partStart);
+        if (next < 0) {
+            // No closing delimiter: the last part runs to the end of the data.
+            m_parts.append({partStart, size - partStart});
+            break;
+        }
+        m_parts.append({partStart, next == partStart ? 0 : next - 1 - partStart});
+        if (isClosingDelimiter(next)) {
+            const int closingEnd = lineEndAfter(next + m_delimiter.size());
+            if (closingEnd >= 0) {
+                m_epilogue = {closingEnd + 1, size - closingEnd - 1};
+            }
+            break;
+        }
+        pos = next;
+    }
+    return !m_parts.isEmpty();
+}
+
+QByteArray MultipartParser::copyOf(const Range &range) const
+{
+    return range.length > 0 ? m_source.mid(range.begin, range.length) : QByteArray();
+}
+
+QList<QByteArray> MultipartParser::parts() const
+{
+    QList<QByteArray> parts;
+    parts.reserve(m_parts.size());
+    for (const Range &range : m_parts) {
+        parts.append(copyOf(range));
+    }
+    return parts;
+}
+
+QByteArray MultipartParser::preamble() const { return copyOf(m_preamble); }
+
+QByteArray MultipartParser::epilogue() const { return copyOf(m_epilogue); }
+
+} // namespace Parser
+} // namespace Velmo

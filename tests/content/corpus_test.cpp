@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// Real mail written elsewhere: every message parses, a frozen parse gives its bytes back, and a
+// parse, assembly and second parse keep the tree. The mime4j messages come with the decoded
+// body of each leaf, which ours must match.
+
+#include <velmo/content.h>
+#include <velmo/headers.h>
+#include <velmo/message.h>
+#include <velmo/util.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Velmo;
+
+namespace {
+
+QString corpusDir() { return QStringLiteral(VELMO_CORPUS_DIR); }
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every message of the corpus, relative to its folder.
+QStringList corpusMessages()
+{
+    QStringList files;
+    const QDir dir(corpusDir());
+    const QDir mime4j(dir.filePath(QStringLiteral("mime4j-testmsgs")));
+    for (const QString &name : mime4j.entryList({QStringLiteral("*.msg")}, QDir::Files, QDir::Name)) {
+        files << QStringLiteral("mime4j-testmsgs/") + name;
+    }
+    const QStringList sub {
+        QStringLiteral("mimekit"), QStringLiteral("mimekit/yenc"), QStringLiteral("mimekit/partial")};
+    for (const QString &folder : sub) {
+        const QDir d(dir.filePath(folder));
+        const QStringList patterns {
+            QStringLiteral("*.txt"), QStringLiteral("*.eml"), QStringLiteral("*.msg"), QStringLiteral("*.ntx")};
+        for (const QString &name : d.entryList(patterns, QDir::Files, QDir::Name)) {
+            if (name != QLatin1String("LICENSE.txt")) {
+                files << folder + QLatin1Char('/') + name;
+            }
+        }
+    }
+    return files;
+}
+
+// The mime4j files are mostly CRLF; inside the library line ends are LF.
+QByteArray corpusBytes(const QString &file) { return CRLFtoLF(readFile(corpusDir() + QLatin1Char('/') + file)); }
+
+// What a round trip must keep of each entity: its place, type, category and decoded body.
+struct Node
+{
+    QByteArray path;
+    QByteArray type;
+    int category;
+    QByteArray decoded;
+    bool operator==(const Node &o) const
+    {
+        return path == o.path && type == o.type && category == o.category && decoded == o.decoded;
+    }
+};
+
+char *toString(const Node &n)
+{
+    return qstrdup(n.path + ' ' + n.type + " cat " + QByteArray::number(n.category) + " body "
+        + QByteArray::number(n.decoded.size()) + ": " + n.decoded.left(60).toPercentEncoding(" "));
+}
+
+// Entity paths as the mime4j files number them: the top level is 1, then the 1-based position
+// in contents() at each level (an encapsulated message is position 1 below its entity).
+void collect(Content *c, const QByteArray &path, QVector<Node> &out)
+{
+    Headers::ContentType *ct = c->contentType(false);
+    const QVector<Content *> contents = c->contents();
+    out.append({path, ct ? ct->mimeType() : QByteArray(), ct ? int(ct->category()) : -1,
+        contents.isEmpty() ? c->decodedContent() : QByteArray()});
+    for (int i = 0; i < contents.size(); ++i) {
+        collect(contents.at(i), path + '_' + QByteArray::number(i + 1), out);
+    }
+}
+
+QVector<Node> snapshot(Content *c)
+{
+    QVector<Node> nodes;
+    collect(c, "1", nodes);
+    return nodes;
+}
+
+Content *entityAt(Content *top, const QByteArray &path)
+{
+    const QList<QByteArray> steps = path.split('_');
+    Content *c = top;
+    for (int i = 1; c && i < steps.size(); ++i) {
+        const QVector<Content *> contents = c->contents();
+        const int at = steps.at(i).toInt() - 1;
+        c = (at >= 0 && at < contents.size()) ? contents.at(at) : nullptr;
+    }
+    return c;
+}
+
+// Compared the way the issue fixes it: line ends as LF, one final line end ignored.
+QByteArray comparable(QByteArray s)
+{
+    s = CRLFtoLF(s);
+    if (s.endsWith('\n')) {
+        s.chop(1);
+    }
+    return s;
+}
+
+// Messages whose round trip changes the categories, by design: a text body holding yEnc or
+// uuencoded files becomes a synthetic "multipart/mixed" whose children keep the category of a
+// new Content-Type (CatStandalone); written out, it is an ordinary multipart, whose parts parse
+// as CatMultipartChild.
+bool roundTripChangesCategories(const QString &file) { return file == QLatin1String("mimekit/yenc/simple.msg"); }
+
+// "To: unlisted-recipients:;" is a group without members: the header is not empty, but groups
+// are not rendered, so it is written as "To: ", which the next parse reads as an empty header.
+bool assemblyDropsEmptyValues(const QString &file)
+{
+    static const QStringList files {QStringLiteral("mimekit/delivery-status.txt"),
+        QStringLiteral("mimekit/delivery-status.anonymized.eml"),
+        QStringLiteral("mimekit/delivery-status-no-blank-line.txt")};
+    return files.contains(file);
+}
+
+// Decoded leaves that differ from mime4j's, each with the reason.
+QString decodedException(const QString &leaf)
+{
+    static const QString notDecoded = QStringLiteral(
+        "a message/rfc822 body is parsed as it stands; its transfer encoding (base64 here) is not undone first");
+    static const QMap<QString, QString> exceptions {
+        {QStringLiteral("base64encoded-rfc822message_decoded_1_1.txt"), notDecoded},
+        {QStringLiteral("base64encoded-rfc822message-nested_decoded_1_1_1.txt"), notDecoded},
+        {QStringLiteral("bad-newlines-multiple-parts-base64_decoded_1_1_1.txt"), notDecoded},
+        // The outer boundary is a prefix of the inner one, and a delimiter matches as a prefix of
+        // its line: the inner delimiter lines split the outer multipart.
+        {QStringLiteral("boundary-name-clash_decoded_1_1_1.txt"), QStringLiteral("boundary prefix")},
+        {QStringLiteral("boundary-name-clash_decoded_1_1_2.txt"), QStringLiteral("boundary prefix")},
+        {QStringLiteral("boundary-name-clash_decoded_1_2.bin"), QStringLiteral("boundary prefix")},
+        // A line without colon is not where the body starts: it joins the next field's name.
+        {QStringLiteral("malformedHeaderStartsBody-nocrlfcrlf_decoded_1.txt"), QStringLiteral("colon-less line")},
+        // Without an empty line everything is head.
+        {QStringLiteral("malformedHeaderStartsBody-noheader_decoded_1.txt"), QStringLiteral("no empty line")},
+        // A part of a multipart/digest without Content-Type is taken as text/plain, not as the
+        // message/rfc822 that RFC 2046 5.1.5 makes its default.
+        {QStringLiteral("multipartdigestnestedemptyparts_decoded_1_1_1_1.txt"), QStringLiteral("digest default")},
+    };
+    return exceptions.value(leaf);
+}
+
+template<typename T>
+std::unique_ptr<T> parse(const QByteArray &raw, bool frozen)
+{
+    std::unique_ptr<T> m(new T);
+    m->setContent(raw);
+    m->setFrozen(frozen);
+    m->parse();
+    return m;
+}
+
+} // namespace
+
+class CorpusTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void frozenReproducesBytes_data();
+    void frozenReproducesBytes();
+    void roundTripKeepsTree_data();
+    void roundTripKeepsTree();
+    void contentRoundTripKeepsTree_data();
+    void contentRoundTripKeepsTree();
+    void decodedBodiesMatch_data();
+    void decodedBodiesMatch();
+};
+
+void CorpusTest::initTestCase()
+{
+    if (!QDir(corpusDir()).exists()) {
+        QSKIP("no corpus folder");
+    }
+}
+
+static void messageRows()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &file : corpusMessages()) {
+        QTest::newRow(file.toUtf8().constData()) << file;
+    }
+}
+
+void CorpusTest::frozenReproducesBytes_data() { messageRows(); }
+
+void CorpusTest::frozenReproducesBytes()
+{
+    QFETCH(QString, file);
+    const QByteArray raw = corpusBytes(file);
+    QVERIFY(!raw.isEmpty());
+    auto message = parse<Message>(raw, true);
+    message->assemble();
+    QCOMPARE(message->encodedContent(), raw);
+    auto content = parse<Content>(raw, true);
+    QCOMPARE(content->encodedContent(), raw);
+}
+
+template<typename T>
+static void checkRoundTrip(const QString &file)
+{
+    const QByteArray raw = corpusBytes(file);
+    auto first = parse<T>(raw, false);
+    const QVector<Node> before = snapshot(first.get());
+    first->assemble();
+    const QByteArray wire = first->encodedContent();
+    auto second = parse<T>(wire, false);
+    const QVector<Node> after = snapshot(second.get());
+    QCOMPARE(after.size(), before.size());
+    const bool ignoreCategories = roundTripChangesCategories(file);
+    bool categoriesChanged = false;
+    for (int i = 0; i < before.size(); ++i) {
+        Node got = after.at(i);
+        categoriesChanged |= got.category != before.at(i).category;
+        if (ignoreCategories) {
+            got.category = before.at(i).category;
+        }
+        QCOMPARE(got, before.at(i));
+    }
+    QVERIFY2(categoriesChanged == ignoreCategories, "the list of category changes is out of date");
+    // Assembly of our own output is a fixed point, except where a header renders a value that
+    // reads back as empty.
+    second->assemble();
+    if (!assemblyDropsEmptyValues(file)) {
+        QCOMPARE(second->encodedContent(), wire);
+    }
+}
+
+void CorpusTest::roundTripKeepsTree_data() { messageRows(); }
+
+void CorpusTest::roundTripKeepsTree()
+{
+    QFETCH(QString, file);
+    checkRoundTrip<Message>(file);
+}
+
+void CorpusTest::contentRoundTripKeepsTree_data() { messageRows(); }
+
+void CorpusTest::contentRoundTripKeepsTree()
+{
+    QFETCH(QString, file);
+    checkRoundTrip<Content>(file);
+}
+
+void CorpusTest::decodedBodiesMatch_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("leaf");
+    const QDir dir(corpusDir() + QStringLiteral("/mime4j-testmsgs"));
+    static const QRegularExpression nameAttribute(QStringLiteral("<(?:text|binary)-body name=\"([^\"]+)\""));
+    for (const QString &xml : dir.entryList({QStringLiteral("*_decoded.xml")}, QDir::Files, QDir::Name)) {
+        const QString message = xml.chopped(int(sizeof("_decoded.xml")) - 1);
+        auto it = nameAttribute.globalMatch(QString::fromUtf8(readFile(dir.filePath(xml))));
+        while (it.hasNext()) {
+            const QString leaf = it.next().captured(1);
+            QTest::newRow(leaf.toUtf8().constData()) << message << leaf;
+        }
+    }
+}
+
+void CorpusTest::decodedBodiesMatch()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, leaf);
+    const QByteArray raw = corpusBytes(QStringLiteral("mime4j-testmsgs/") + message + QStringLiteral(".msg"));
+    auto m = parse<Message>(raw, false);
+    static const QRegularExpression pathOf(QStringLiteral("_decoded_([0-9_]+)\\."));
+    const QByteArray path = pathOf.match(leaf).captured(1).toLatin1();
+    Content *c = entityAt(m.get(), path);
+    const QString exception = decodedException(leaf);
+    const QByteArray expected = comparable(readFile(corpusDir() + QStringLiteral("/mime4j-testmsgs/") + leaf));
+    if (!exception.isEmpty()) {
+        QVERIFY2(!c || comparable(c->decodedContent()) != expected, "listed as an exception but matches now");
+        return;
+    }
+    QVERIFY2(c, "no entity at that path");
+    QVERIFY(c->contents().isEmpty());
+    QCOMPARE(comparable(c->decodedContent()), expected);
+}
+
+QTEST_GUILESS_MAIN(CorpusTest)
+#include "corpus_test.moc"

@@ -1,0 +1,497 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "parsers/nonmimeparser.h"
+
+#include <velmo/util.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+using namespace Velmo::Parser;
+
+namespace {
+
+// uuencode of @p data: lines of 45 bytes, each led by its length character (so full lines start
+// with "M"), "`" for zero.
+QByteArray uuencodeLines(const QByteArray &data)
+{
+    auto enc = [](int v) { return char(v ? v + 32 : '`'); };
+    QByteArray out;
+    for (int i = 0; i < data.size(); i += 45) {
+        const int n = qMin(45, data.size() - i);
+        out += enc(n);
+        for (int j = 0; j < n; j += 3) {
+            const quint8 a = quint8(data[i + j]);
+            const quint8 b = j + 1 < n ? quint8(data[i + j + 1]) : 0;
+            const quint8 c = j + 2 < n ? quint8(data[i + j + 2]) : 0;
+            out += enc(a >> 2);
+            out += enc(((a << 4) | (b >> 4)) & 63);
+            out += enc(((b << 2) | (c >> 6)) & 63);
+            out += enc(c & 63);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+QByteArray sampleFile(int size)
+{
+    QByteArray data;
+    for (int i = 0; i < size; ++i) {
+        data += char((i * 7 + 3) & 0xff);
+    }
+    return data;
+}
+
+// 20 full lines and a short one, as in a small image.
+const QByteArray fileData = sampleFile(20 * 45 + 17);
+const QByteArray fileLines = uuencodeLines(fileData);
+
+QByteArray yencEncode(const QByteArray &data)
+{
+    QByteArray out;
+    for (char c : data) {
+        const char e = char(quint8(c) + 42);
+        if (e == '\0' || e == '\n' || e == '\r' || e == '=') {
+            out += '=';
+            out += char(e + 64);
+        } else {
+            out += e;
+        }
+    }
+    return out;
+}
+
+QByteArray corpusFile(const QString &name)
+{
+    QFile f(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/yenc/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class NonMimeParserTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void mimeType_data();
+    void mimeType();
+    void uuencode_data();
+    void uuencode();
+    void uuencodeTwoFiles();
+    void uuencodeIncompleteWithoutSubject();
+    void uuencodeHugeBodies_data();
+    void uuencodeHugeBodies();
+    void yenc_data();
+    void yenc();
+    void yencEscapesAndLineEnds();
+    void yencHostileInput();
+    void yencCorpusSimple();
+    void yencCorpusJoystick();
+    void yencCorpusStateChanges();
+};
+
+void NonMimeParserTest::mimeType_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("jpg") << QByteArray("a.jpg") << QByteArray("image/jpeg");
+    QTest::newRow("mixed case Jpeg") << QByteArray("x.Jpeg") << QByteArray("image/jpeg");
+    QTest::newRow("last dot counts") << QByteArray("x.tar.gif") << QByteArray("image/gif");
+    QTest::newRow("png") << QByteArray("p.PNG") << QByteArray("image/png");
+    QTest::newRow("tif") << QByteArray("t.tif") << QByteArray("image/tiff");
+    QTest::newRow("xpm") << QByteArray("i.xpm") << QByteArray("image/x-xpixmap");
+    QTest::newRow("xbm") << QByteArray("i.xbm") << QByteArray("image/x-xbitmap");
+    QTest::newRow("bmp") << QByteArray("i.bmp") << QByteArray("image/bmp");
+    QTest::newRow("c source") << QByteArray("main.c") << QByteArray("text/plain");
+    QTest::newRow("cpp source") << QByteArray("main.cpp") << QByteArray("text/plain");
+    QTest::newRow("asc") << QByteArray("key.asc") << QByteArray("text/plain");
+    QTest::newRow("htm") << QByteArray("index.htm") << QByteArray("text/html");
+    QTest::newRow("unknown extension") << QByteArray("a.zip") << QByteArray("application/octet-stream");
+    QTest::newRow("no extension") << QByteArray("README") << QByteArray("application/octet-stream");
+    QTest::newRow("empty name") << QByteArray() << QByteArray("application/octet-stream");
+    QTest::newRow("trailing dot") << QByteArray("a.") << QByteArray("application/octet-stream");
+}
+
+void NonMimeParserTest::mimeType()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, type);
+    QCOMPARE(mimeTypeFromExtension(name), type);
+}
+
+void NonMimeParserTest::uuencode_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("plainText");
+    QTest::addColumn<int>("partNumber");
+    QTest::addColumn<int>("partCount");
+
+    const QByteArray complete = "hello\nbegin 644 a.jpg\n" + fileLines + "end\nbye\n";
+    QTest::newRow("complete block between text") << complete << QByteArray("pictures") << true << QByteArray("a.jpg")
+                                                 << fileLines << QByteArray("hello\nbye\n") << -1 << -1;
+
+    const QByteArray noEnd = "hello\nbegin 644 a.jpg\n" + fileLines + "bye\n";
+    QTest::newRow("no end line, subject with part numbers")
+        << noEnd << QByteArray("pictures [3/7]") << true << QByteArray("a.jpg") << fileLines + "bye\n"
+        << QByteArray("hello\n") << 3 << 7;
+    QTest::newRow("no end line, subject without part numbers")
+        << noEnd << QByteArray("pictures") << false << QByteArray() << QByteArray() << noEnd << -1 << -1;
+
+    const QByteArray fewLines = uuencodeLines(sampleFile(10 * 45));
+    QTest::newRow("no end line, fewer than 15 full lines")
+        << "begin 644 a.jpg\n" + fewLines << QByteArray("[3/7]") << false << QByteArray() << QByteArray()
+        << "begin 644 a.jpg\n" + fewLines << -1 << -1;
+    QTest::newRow("complete block with few full lines")
+        << "begin 644 f.bin\n" + fewLines + "end\n"
+        << QByteArray() << true << QByteArray("f.bin") << fewLines << QByteArray() << -1 << -1;
+
+    QTest::newRow("end line last, without LF") << "text\nbegin 600 a.gif\n" + fileLines + "end" << QByteArray() << true
+                                               << QByteArray("a.gif") << fileLines << QByteArray("text\n") << -1 << -1;
+
+    const QByteArray inParagraph = "see begin 644 a.jpg\n" + fileLines + "end\n";
+    QTest::newRow("begin inside a paragraph is no begin line")
+        << inParagraph << QByteArray("no numbers") << false << QByteArray() << QByteArray() << inParagraph << -1 << -1;
+
+    const QByteArray middle = uuencodeLines(sampleFile(30 * 45)) + "end\ntrailer\n";
+    QTest::newRow("middle article: data without begin line")
+        << middle << QByteArray("Re: file (2/3)") << true << QByteArray() << uuencodeLines(sampleFile(30 * 45))
+        << QByteArray("trailer\n") << 2 << 3;
+
+    QTest::newRow("begin line without LF")
+        << QByteArray("text\nbegin 644 a.jpg") << QByteArray() << false << QByteArray() << QByteArray()
+        << QByteArray("text\nbegin 644 a.jpg") << -1 << -1;
+
+    const QByteArray shortBegin = "begin 644\n" + fileLines + "end\n";
+    QTest::newRow("begin line without name")
+        << shortBegin << QByteArray() << true << QByteArray() << fileLines << QByteArray() << -1 << -1;
+
+    const QByteArray noFullLines = QByteArray("begin 644 a.txt\n#0V%T\n`\nend\n");
+    QTest::newRow("no line starts with M")
+        << noFullLines << QByteArray() << false << QByteArray() << QByteArray() << noFullLines << -1 << -1;
+
+    QByteArray chatty = "begin 644 a.jpg\n" + fileLines.left(61 * 3);
+    for (int i = 0; i < 12; ++i) {
+        chatty += "some words\n";
+    }
+    chatty += "end\n";
+    QTest::newRow("too many lines that are not full")
+        << chatty << QByteArray() << false << QByteArray() << QByteArray() << chatty << -1 << -1;
+
+    const QByteArray afterNul = QByteArray("x\0y\n", 4) + "begin 644 a.jpg\n" + fileLines + "end\n";
+    QTest::newRow("begin line after a NUL byte is not searched")
+        << afterNul << QByteArray("none") << false << QByteArray() << QByteArray() << afterNul << -1 << -1;
+
+    const QByteArray emptyBlock = QByteArray("begin 644 a.jpg\nend\n");
+    QTest::newRow("end right after begin")
+        << emptyBlock << QByteArray() << false << QByteArray() << QByteArray() << emptyBlock << -1 << -1;
+}
+
+void NonMimeParserTest::uuencode()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, subject);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, plainText);
+    QFETCH(int, partNumber);
+    QFETCH(int, partCount);
+
+    UUEncoded parser(source, subject);
+    QCOMPARE(parser.parse(), found);
+    QCOMPARE(parser.plainText(), plainText);
+    QCOMPARE(parser.partNumber(), partNumber);
+    QCOMPARE(parser.partCount(), partCount);
+    QCOMPARE(parser.isPartial(), partNumber >= 0 && partCount >= 0 && partCount != 1);
+    if (!found) {
+        QVERIFY(parser.blocks().isEmpty());
+        return;
+    }
+    QCOMPARE(parser.blocks().size(), 1);
+    QCOMPARE(parser.blockNames().value(0), name);
+    QCOMPARE(parser.blockTypes().value(0), mimeTypeFromExtension(name));
+    QCOMPARE(parser.blocks().value(0), block);
+}
+
+void NonMimeParserTest::uuencodeTwoFiles()
+{
+    const QByteArray second = uuencodeLines(sampleFile(3 * 45 + 1));
+    const QByteArray source
+        = "one\nbegin 644 a.png\n" + fileLines + "end\ntwo\nbegin 755 b.txt\n" + second + "end\nthree\n";
+    UUEncoded parser(source, QByteArray("files 1/1"));
+    QVERIFY(parser.parse());
+    QCOMPARE(parser.blocks(), (QList<QByteArray> {fileLines, second}));
+    QCOMPARE(parser.blockNames(), (QList<QByteArray> {"a.png", "b.txt"}));
+    QCOMPARE(parser.blockTypes(), (QList<QByteArray> {"image/png", "text/plain"}));
+    QCOMPARE(parser.plainText(), QByteArray("one\ntwo\nthree\n"));
+    QVERIFY(!parser.isPartial());
+
+    // A later block must be complete: a second one without end line stays text.
+    const QByteArray open = "begin 644 a.png\n" + fileLines + "end\nbegin 644 b.png\n" + fileLines;
+    UUEncoded openParser(open, QByteArray());
+    QVERIFY(openParser.parse());
+    QCOMPARE(openParser.blocks().size(), 1);
+    QCOMPARE(openParser.plainText(), "begin 644 b.png\n" + fileLines);
+}
+
+void NonMimeParserTest::uuencodeIncompleteWithoutSubject()
+{
+    // Without any subject an incomplete first block is taken as a whole file.
+    const QByteArray source = "begin 644 a.jpg\n" + fileLines;
+    UUEncoded parser(source, QByteArray());
+    QVERIFY(parser.parse());
+    QCOMPARE(parser.blocks().value(0), fileLines);
+    QVERIFY(!parser.isPartial());
+    QCOMPARE(parser.plainText(), QByteArray());
+}
+
+void NonMimeParserTest::uuencodeHugeBodies_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("blocks");
+
+    const int hundredMB = 100 * 1024 * 1024;
+    QByteArray plain(hundredMB, 'a');
+    for (int i = 80; i < plain.size(); i += 81) {
+        plain[i] = '\n';
+    }
+    QTest::newRow("100 MB without begin line") << plain << 0;
+
+    const QByteArray beginLine("begin 644\n");
+    QTest::newRow("100 MB of begin lines") << beginLine.repeated(hundredMB / beginLine.size()) << 0;
+    const QByteArray beginWithData = "begin 644 f\n" + fileLines;
+    // Each repetition adds two lines that are not full, so the block is soon no uuencode.
+    QTest::newRow("begin lines with data, never an end")
+        << beginWithData.repeated(hundredMB / 4 / beginWithData.size()) << 0;
+
+    const QByteArray fullLine = "M" + QByteArray(60, '!') + "\n";
+    const QByteArray small = "begin 644 f\n" + fullLine + fullLine + "end\n";
+    QTest::newRow("many small complete blocks") << small.repeated(200000) << 200000;
+}
+
+void NonMimeParserTest::uuencodeHugeBodies()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, blocks);
+    QElapsedTimer timer;
+    timer.start();
+    UUEncoded parser(source, QByteArray());
+    QCOMPARE(parser.parse(), blocks > 0);
+    QCOMPARE(parser.blocks().size(), blocks);
+    QVERIFY2(timer.elapsed() < 60000, "the scan must be linear");
+}
+
+void NonMimeParserTest::yenc_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("plainText");
+    QTest::addColumn<int>("partNumber");
+    QTest::addColumn<int>("partCount");
+
+    const QByteArray abc = yencEncode("abc");
+    QTest::newRow("one file between text")
+        << "before\n=ybegin line=128 size=3 name=x y.txt\n" + abc + "\n=yend size=3\nafter\n"
+        << true << QByteArray("x y.txt") << QByteArray("abc") << QByteArray("before\nafter\n") << -1 << -1;
+    const QByteArray wrongSize = "=ybegin line=128 size=3 name=x y.txt\n" + abc + "\n=yend size=4\n";
+    QTest::newRow("trailer size differs")
+        << wrongSize << false << QByteArray() << QByteArray() << wrongSize << -1 << -1;
+    const QByteArray shortData = "=ybegin line=128 size=4 name=f\n" + abc + "\n=yend size=4\n";
+    QTest::newRow("fewer bytes than the size")
+        << shortData << false << QByteArray() << QByteArray() << shortData << -1 << -1;
+    const QByteArray longData = "=ybegin line=128 size=2 name=f\n" + abc + "\n=yend size=2\n";
+    QTest::newRow("more bytes than the size")
+        << longData << false << QByteArray() << QByteArray() << longData << -1 << -1;
+    const QByteArray noName = "=ybegin line=128 size=3\n" + abc + "\n=yend size=3\n";
+    QTest::newRow("no name") << noName << false << QByteArray() << QByteArray() << noName << -1 << -1;
+    const QByteArray noLine = "=ybegin size=3 name=f\n" + abc + "\n=yend size=3\n";
+    QTest::newRow("no line value") << noLine << false << QByteArray() << QByteArray() << noLine << -1 << -1;
+    const QByteArray notDigits = "=ybegin line=x size=3 name=f\n" + abc + "\n=yend size=3\n";
+    QTest::newRow("line value is no number")
+        << notDigits << false << QByteArray() << QByteArray() << notDigits << -1 << -1;
+    const QByteArray inText = "say =ybegin line=128 size=3 name=f\n" + abc + "\n=yend size=3\n";
+    QTest::newRow("=ybegin not at a line start")
+        << inText << false << QByteArray() << QByteArray() << inText << -1 << -1;
+    const QByteArray noTrailerLf = "=ybegin line=128 size=3 name=f\n" + abc + "\n=yend size=3";
+    QTest::newRow("trailer without LF") << noTrailerLf << false << QByteArray() << QByteArray() << noTrailerLf << -1
+                                        << -1;
+    const QByteArray truncated = "=ybegin line=128 size=3 name=f\n" + abc;
+    QTest::newRow("no trailer") << truncated << false << QByteArray() << QByteArray() << truncated << -1 << -1;
+    const QByteArray headerOnly = QByteArray("=ybegin line=128 size=3 name=f");
+    QTest::newRow("header line without LF")
+        << headerOnly << false << QByteArray() << QByteArray() << headerOnly << -1 << -1;
+
+    QTest::newRow("part holding the whole file")
+        << "=ybegin part=1 line=128 size=3 name=f.bin\n=ypart begin=1 end=3\n" + abc + "\n=yend size=3\n"
+        << true << QByteArray("f.bin") << QByteArray("abc") << QByteArray() << 1 << 1;
+    QTest::newRow("second of three parts")
+        << "=ybegin part=2 total=3 line=128 size=9 name=f.bin\n=ypart begin=4 end=6\n" + abc + "\n=yend size=3 part=2\n"
+        << true << QByteArray("f.bin") << QByteArray("abc") << QByteArray() << 2 << 3;
+    QTest::newRow("part without total counts one more")
+        << "=ybegin part=2 line=128 size=9 name=f.bin\n=ypart begin=4 end=6\n" + abc + "\n=yend size=3\n"
+        << true << QByteArray("f.bin") << QByteArray("abc") << QByteArray() << 2 << 3;
+    QTest::newRow("last part without total")
+        << "=ybegin part=3 line=128 size=9 name=f.bin\n=ypart begin=7 end=9\n" + abc + "\n=yend size=3\n"
+        << true << QByteArray("f.bin") << QByteArray("abc") << QByteArray() << 3 << 3;
+    const QByteArray partWithoutEnd
+        = "=ybegin part=2 line=128 size=9 name=f\n=ypart begin=4\n" + abc + "\n=yend size=3\n";
+    QTest::newRow("part line without end")
+        << partWithoutEnd << false << QByteArray() << QByteArray() << partWithoutEnd << -1 << -1;
+}
+
+void NonMimeParserTest::yenc()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, plainText);
+    QFETCH(int, partNumber);
+    QFETCH(int, partCount);
+
+    YENCEncoded parser(source);
+    QCOMPARE(parser.parse(), found);
+    QCOMPARE(parser.plainText(), plainText);
+    QCOMPARE(parser.partNumber(), partNumber);
+    QCOMPARE(parser.partCount(), partCount);
+    if (!found) {
+        QVERIFY(parser.blocks().isEmpty());
+        return;
+    }
+    QCOMPARE(parser.blockNames(), QList<QByteArray> {name});
+    QCOMPARE(parser.blockTypes(), QList<QByteArray> {mimeTypeFromExtension(name)});
+    QCOMPARE(parser.blocks(), QList<QByteArray> {block});
+}
+
+void NonMimeParserTest::yencEscapesAndLineEnds()
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i) {
+        all += char(i);
+    }
+    const QByteArray encoded = yencEncode(all);
+    QVERIFY(encoded.contains('='));
+
+    // Lines of exactly eight bytes, or nine where an escape pair ends the line, with CR LF.
+    QByteArray lines;
+    int lineLength = 0;
+    for (int i = 0; i < encoded.size(); ++i) {
+        lines += encoded[i];
+        ++lineLength;
+        if (encoded[i] == '=') {
+            lines += encoded[++i];
+            ++lineLength;
+        }
+        if (lineLength >= 8) {
+            lines += "\r\n";
+            lineLength = 0;
+        }
+    }
+    const QByteArray crlf = "=ybegin line=8 size=256 name=all.bin \r\n" + lines + "\r\n=yend size=256 \r\n";
+    YENCEncoded parser(crlf);
+    QVERIFY(parser.parse());
+    QCOMPARE(parser.blocks().value(0), all);
+    QCOMPARE(parser.blockNames().value(0), QByteArray("all.bin"));
+
+    // A CR inside a line is no line end of the format.
+    YENCEncoded strayCr("=ybegin line=128 size=3 name=f\na\rbc\n=yend size=3\n");
+    QVERIFY(!strayCr.parse());
+
+    // An escape as the last byte of the source.
+    YENCEncoded danglingEscape("=ybegin line=128 size=3 name=f\nab=");
+    QVERIFY(!danglingEscape.parse());
+}
+
+void NonMimeParserTest::yencHostileInput()
+{
+    // Sizes far beyond the data must neither allocate them nor overflow.
+    YENCEncoded huge("=ybegin line=128 size=99999999999999999999 name=f\nabc\n=yend size=99999999999999999999\n");
+    QVERIFY(!huge.parse());
+    YENCEncoded negative("=ybegin part=1 line=128 size=5 name=f\n=ypart begin=9 end=2\nabc\n=yend size=3\n");
+    QVERIFY(!negative.parse());
+    YENCEncoded empty("=ybegin line=128 size=0 name=empty\n=yend size=0\n");
+    QVERIFY(empty.parse());
+    QCOMPARE(empty.blocks().value(0), QByteArray());
+
+    const QByteArray small = "=ybegin line=128 size=3 name=f\n" + yencEncode("abc") + "\n=yend size=3\n";
+    YENCEncoded many(small.repeated(200000));
+    QVERIFY(many.parse());
+    QCOMPARE(many.blocks().size(), 200000);
+}
+
+void NonMimeParserTest::yencCorpusSimple()
+{
+    const QByteArray raw = corpusFile(QStringLiteral("simple.msg"));
+    if (raw.isEmpty()) {
+        QSKIP("corpus not available");
+    }
+    const QByteArray body = Velmo::CRLFtoLF(raw).mid(Velmo::CRLFtoLF(raw).indexOf("\n\n") + 2);
+    YENCEncoded parser(body);
+    QVERIFY(parser.parse());
+    QCOMPARE(parser.blockNames(), QList<QByteArray> {"testfile.txt"});
+    QCOMPARE(parser.blockTypes(), QList<QByteArray> {"text/plain"});
+    QCOMPARE(parser.blocks().value(0).size(), 584);
+    QCOMPARE(parser.plainText(), QByteArray("-- \n"));
+    QVERIFY(!parser.isPartial());
+
+    // The same article with its CR LF line ends kept.
+    YENCEncoded crlf(raw.mid(raw.indexOf("\r\n\r\n") + 4));
+    QVERIFY(crlf.parse());
+    QCOMPARE(crlf.blocks(), parser.blocks());
+}
+
+void NonMimeParserTest::yencCorpusJoystick()
+{
+    const QByteArray expected = corpusFile(QStringLiteral("joystick.jpg"));
+    if (expected.isEmpty()) {
+        QSKIP("corpus not available");
+    }
+    // Both articles, once with their CR LF line ends converted and once as received.
+    QByteArray joined;
+    const QStringList articles {QStringLiteral("00000020.ntx"), QStringLiteral("00000021.ntx")};
+    for (int part = 1; part <= articles.size(); ++part) {
+        QByteArray block;
+        for (bool convert : {true, false}) {
+            const QByteArray raw = corpusFile(articles.at(part - 1));
+            YENCEncoded parser(convert ? Velmo::CRLFtoLF(raw) : raw);
+            QVERIFY(parser.parse());
+            QVERIFY(parser.isPartial());
+            QCOMPARE(parser.partNumber(), part);
+            QCOMPARE(parser.partCount(), 2);
+            QCOMPARE(parser.blockNames(), QList<QByteArray> {"joystick.jpg"});
+            QCOMPARE(parser.blockTypes(), QList<QByteArray> {"image/jpeg"});
+            if (convert) {
+                block = parser.blocks().value(0);
+            } else {
+                QVERIFY(parser.blocks().value(0) == block);
+            }
+        }
+        joined += block;
+    }
+    QCOMPARE(joined.size(), expected.size());
+    QVERIFY(joined == expected);
+}
+
+void NonMimeParserTest::yencCorpusStateChanges()
+{
+    const QByteArray raw = corpusFile(QStringLiteral("state-changes.ntx"));
+    if (raw.isEmpty()) {
+        QSKIP("corpus not available");
+    }
+    YENCEncoded parser(raw);
+    QVERIFY(parser.parse());
+    QCOMPARE(parser.blockNames().value(0), QByteArray("testfile.txt"));
+    QCOMPARE(parser.blocks().value(0).size(), 584);
+    QVERIFY(parser.plainText().startsWith("= not yet\n"));
+    QVERIFY(parser.plainText().contains("=ybeginx oops, not it!\n"));
+}
+
+QTEST_GUILESS_MAIN(NonMimeParserTest)
+#include "nonmimeparser_test.moc"

@@ -71,6 +71,8 @@ public:
     // Turns the single part @p q into "multipart/mixed" whose first child holds the MIME
     // headers, the body and any encapsulated message.
     void makeContainer(Content *q);
+    // Gives @p q the headers of a new "multipart/mixed" container with a fresh boundary.
+    static void setMixedContainerType(Content *q);
     // Takes @p child out of children (deleting it when @p destroy is set); with one child left,
     // @p q collapses into a single part, unless that child is @p keep, which must survive.
     void removeChild(Content *q, Content *child, bool destroy, const Content *keep);

@@ -64,7 +64,11 @@ void ContentData::makeContainer(Content *q)
         md->bodyAsMessage->d_ptr->parent = moved;
     }
     children.append(moved);
+    setMixedContainerType(q);
+}
 
+void ContentData::setMixedContainerType(Content *q)
+{
     Headers::ContentType *ct = q->contentType(true);
     ct->setMimeType("multipart/mixed");
     ct->setBoundary(multiPartBoundary());

@@ -26,14 +26,29 @@ QString nameOfFile(const QByteArray &name)
 void makeFileContainer(Content *q, const QByteArray &plainText)
 {
     q->setBody(QByteArray());
-    Headers::ContentType *ct = q->contentType(true);
-    ct->setMimeType("multipart/mixed");
-    ct->setBoundary(multiPartBoundary());
-    ct->setCategory(Headers::CatMultipart);
-    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(true);
-    cte->setEncoding(Headers::Enc7Bit);
-    cte->setDecoded(true);
+    ContentData::setMixedContainerType(q);
     ContentData::appendTextChild(q, plainText);
+}
+
+// One article of a file posted in several: a "message/partial" entity (RFC 2046 5.2.2).
+void makePartial(Content *q, const Parser::NonMimeParser &parser, Headers::contentEncoding encoding)
+{
+    Headers::ContentType *ct = q->contentType(true);
+    ct->setMimeType("message/partial");
+    ct->setPartialParams(parser.partCount(), parser.partNumber());
+    q->contentTransferEncoding(true)->setEncoding(encoding);
+}
+
+// Complete files: the container of the text and one child per file, @p decode giving its bytes.
+void makeFiles(Content *q, const Parser::NonMimeParser &parser, QByteArray (*decode)(const QByteArray &))
+{
+    makeFileContainer(q, parser.plainText());
+    const QList<QByteArray> blocks = parser.blocks();
+    const QList<QByteArray> names = parser.blockNames();
+    const QList<QByteArray> types = parser.blockTypes();
+    for (int i = 0; i < blocks.size(); ++i) {
+        ContentData::appendFileChild(q, names.at(i), types.at(i), decode(blocks.at(i)));
+    }
 }
 
 } // namespace
@@ -73,20 +88,11 @@ bool ContentData::recogniseUuencode(Content *q)
     if (!parser.parse()) {
         return false;
     }
-    Headers::ContentType *ct = q->contentType(true);
-    ct->clear();
+    q->contentType(true)->clear();
     if (parser.isPartial()) {
-        ct->setMimeType("message/partial");
-        ct->setPartialParams(parser.partCount(), parser.partNumber());
-        q->contentTransferEncoding(true)->setEncoding(Headers::Enc7Bit);
-        return true;
-    }
-    makeFileContainer(q, parser.plainText());
-    const QList<QByteArray> blocks = parser.blocks();
-    const QList<QByteArray> names = parser.blockNames();
-    const QList<QByteArray> types = parser.blockTypes();
-    for (int i = 0; i < blocks.size(); ++i) {
-        appendFileChild(q, names.at(i), types.at(i), Tarsk::uudecode(blocks.at(i)));
+        makePartial(q, parser, Headers::Enc7Bit);
+    } else {
+        makeFiles(q, parser, static_cast<QByteArray (*)(const QByteArray &)>(Tarsk::uudecode));
     }
     return true;
 }
@@ -97,22 +103,14 @@ bool ContentData::recogniseYenc(Content *q)
     if (!parser.parse()) {
         return false;
     }
-    Headers::ContentType *ct = q->contentType(true);
-    ct->clear();
+    q->contentType(true)->clear();
     if (parser.isPartial()) {
         // The article stays as received, made safe for 7-bit transport.
-        ct->setMimeType("message/partial");
-        ct->setPartialParams(parser.partCount(), parser.partNumber());
-        q->contentTransferEncoding(true)->setEncoding(Headers::EncBinary);
+        makePartial(q, parser, Headers::EncBinary);
         q->changeEncoding(Headers::EncBase64);
-        return true;
-    }
-    makeFileContainer(q, parser.plainText());
-    const QList<QByteArray> blocks = parser.blocks();
-    const QList<QByteArray> names = parser.blockNames();
-    const QList<QByteArray> types = parser.blockTypes();
-    for (int i = 0; i < blocks.size(); ++i) {
-        appendFileChild(q, names.at(i), types.at(i), blocks.at(i));
+    } else {
+        // The yEnc parser hands out the decoded bytes already.
+        makeFiles(q, parser, [](const QByteArray &decoded) { return decoded; });
     }
     return true;
 }

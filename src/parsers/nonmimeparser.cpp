@@ -80,6 +80,16 @@ QList<QByteArray> NonMimeParser::blockNames() const { return m_blockNames; }
 
 QList<QByteArray> NonMimeParser::blockTypes() const { return m_blockTypes; }
 
+bool NonMimeParser::finishScan(int position)
+{
+    if (m_blocks.isEmpty()) {
+        m_plainText = m_source; // nothing was taken out, so nothing needs copying
+        return false;
+    }
+    m_plainText += m_source.mid(position);
+    return true;
+}
+
 void NonMimeParser::appendBlock(const QByteArray &name, const QByteArray &block)
 {
     m_blockNames.append(name);

@@ -40,6 +40,9 @@ public:
 
 protected:
     void appendBlock(const QByteArray &name, const QByteArray &block);
+    /** Ends a scan that stopped at @p position: the rest of the source goes to the plain text.
+     *  Returns whether any block was found. */
+    bool finishScan(int position);
 
     const QByteArray m_source;
     QByteArray m_plainText;

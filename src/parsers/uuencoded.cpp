@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <cstring>
 #include <optional>
 
 namespace Velmo {
@@ -31,10 +32,13 @@ class BeginLineFinder
 public:
     explicit BeginLineFinder(const QByteArray &source)
     {
-        const int nul = source.indexOf('\0');
-        const int limit = nul < 0 ? source.size() : nul;
         const int candidate = findBytes(source, "begin ");
-        if (candidate < 0 || candidate >= limit) {
+        if (candidate < 0) {
+            return;
+        }
+        const void *nul = std::memchr(source.constData(), '\0', size_t(source.size()));
+        const int limit = nul ? int(static_cast<const char *>(nul) - source.constData()) : source.size();
+        if (candidate >= limit) {
             return;
         }
         m_base = candidate;
@@ -173,12 +177,7 @@ bool UUEncoded::parse()
         firstIteration = false;
     }
 
-    if (m_blocks.isEmpty()) {
-        m_plainText = src; // nothing was taken out, so nothing needs copying
-        return false;
-    }
-    m_plainText += src.mid(position);
-    return true;
+    return finishScan(position);
 }
 
 } // namespace Parser

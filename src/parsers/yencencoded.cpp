@@ -236,12 +236,7 @@ bool YENCEncoded::parse()
         position = next;
     }
 
-    if (m_blocks.isEmpty()) {
-        m_plainText = src; // nothing was taken out, so nothing needs copying
-        return false;
-    }
-    m_plainText += src.mid(position);
-    return true;
+    return finishScan(position);
 }
 
 } // namespace Parser

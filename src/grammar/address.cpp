@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The address grammar of RFC 5322 section 3.4 with the obsolete forms of section 4.4, read
-// leniently. No function here backtracks further than to the start of the element it reads, so a
-// list is read in time linear in its length.
+// leniently. No function here backtracks further than to the start of the element it reads, and
+// every entry point shares one scan memo among all the reads of its input (Detail::MemoScope), so
+// the element readers never search again what an earlier element's search found, and a list is
+// read in time linear in its length.
 #include <velmo/headerparsing.h>
 #include <velmo/util.h>
 
 #include "grammar/charclasses.h"
+#include "grammar/lexical_p.h"
 #include "grammar/warnings.h"
 
 namespace Velmo {
@@ -61,6 +64,7 @@ QString withoutSurroundingQuotes(const QString &name)
 // One trailing dot is accepted ("example.org."), as resolvers write fully qualified names.
 bool parseDomain(const char *&scursor, const char *const send, QString &result, bool isCRLF)
 {
+    const Detail::MemoScope scope(scursor, send);
     eatCFWS(scursor, send, isCRLF);
     if (scursor == send) {
         return false;
@@ -86,6 +90,7 @@ bool parseDomain(const char *&scursor, const char *const send, QString &result, 
 // obs-domain-list = *(CFWS / ",") "@" domain *("," [CFWS] ["@" domain])
 bool parseObsRoute(const char *&scursor, const char *const send, QStringList &result, bool isCRLF, bool save)
 {
+    const Detail::MemoScope scope(scursor, send);
     while (scursor != send) {
         eatCFWS(scursor, send, isCRLF);
         if (scursor == send) {
@@ -138,6 +143,7 @@ bool parseObsRoute(const char *&scursor, const char *const send, QStringList &re
 // Words and dots may follow each other in any order; CFWS between them is dropped.
 bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool isCRLF)
 {
+    const Detail::MemoScope scope(scursor, send);
     QString localPart;
     while (scursor != send) {
         eatCFWS(scursor, send, isCRLF);
@@ -181,6 +187,7 @@ bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec
 // obs-angle-addr = [CFWS] "<" obs-route addr-spec ">" [CFWS]      (RFC 5322 4.4; route ignored)
 bool parseAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result, bool isCRLF)
 {
+    const Detail::MemoScope scope(scursor, send);
     eatCFWS(scursor, send, isCRLF);
     if (scursor == send || *scursor != '<') {
         return false;
@@ -217,6 +224,7 @@ bool parseAngleAddr(const char *&scursor, const char *const send, Types::AddrSpe
 // plus the RFC 822 habit of a comment as the name: "addr-spec (name)", "<addr-spec> (name)".
 bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &result, bool isCRLF)
 {
+    const Detail::MemoScope scope(scursor, send);
     eatCFWS(scursor, send, isCRLF);
     if (scursor == send) {
         return false;
@@ -261,6 +269,7 @@ bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &
 // group-list = mailbox-list / CFWS / obs-group-list     (empty members are skipped)
 bool parseGroup(const char *&scursor, const char *const send, Types::Address &result, bool isCRLF)
 {
+    const Detail::MemoScope scope(scursor, send);
     eatCFWS(scursor, send, isCRLF);
     if (scursor == send) {
         return false;
@@ -313,6 +322,7 @@ bool parseGroup(const char *&scursor, const char *const send, Types::Address &re
 // address = mailbox / group      (RFC 5322 3.4; a mailbox is tried first)
 bool parseAddress(const char *&scursor, const char *const send, Types::Address &result, bool isCRLF)
 {
+    const Detail::MemoScope scope(scursor, send);
     eatCFWS(scursor, send, isCRLF);
     if (scursor == send) {
         return false;
@@ -341,6 +351,7 @@ bool parseAddress(const char *&scursor, const char *const send, Types::Address &
 // ';' and nothing at all are accepted as separators too.
 bool parseAddressList(const char *&scursor, const char *const send, QVector<Types::Address> &result, bool isCRLF)
 {
+    const Detail::MemoScope scope(scursor, send);
     while (scursor != send) {
         eatCFWS(scursor, send, isCRLF);
         if (scursor == send) {

@@ -5,6 +5,7 @@
 #include "grammar/lexical_p.h"
 #include "grammar/warnings.h"
 #include "headers/charsetcache.h"
+#include "util/codeclookup.h"
 
 #include <velmo/headerparsing.h>
 
@@ -33,14 +34,14 @@ const char *findQuestionMark(const char *from, const char *send)
 QTextCodec *textCodecFor(const QByteArray &charset, const QByteArray &defaultCS, bool forceCS, QByteArray &usedCS)
 {
     const QByteArray &wanted = (forceCS || charset.isEmpty()) ? defaultCS : charset;
-    QTextCodec *codec = wanted.isEmpty() ? nullptr : QTextCodec::codecForName(wanted);
+    QTextCodec *codec = wanted.isEmpty() ? nullptr : codecForCharset(wanted);
     if (codec) {
         usedCS = internCharsetName(wanted);
         return codec;
     }
     // Unknown charsets are no error: the text is read as Latin-1, and the caller is told so.
     usedCS = internCharsetName(QByteArrayLiteral("ISO-8859-1"));
-    return QTextCodec::codecForName("iso-8859-1");
+    return codecForCharset(QByteArrayLiteral("iso-8859-1"));
 }
 
 // The bytes of the encoded text after the transfer decoding of the word. The decoder is finished
@@ -152,8 +153,8 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
 bool parseEncodedWord(const char *&scursor, const char *const send, QString &result, QByteArray &language,
     QByteArray &usedCS, const QByteArray &defaultCS, bool forceCS)
 {
-    Detail::ScanMemo memo;
-    return Detail::readEncodedWord(scursor, send, result, language, usedCS, defaultCS, forceCS, memo);
+    Detail::MemoScope scope(scursor, send);
+    return Detail::readEncodedWord(scursor, send, result, language, usedCS, defaultCS, forceCS, scope.memo());
 }
 
 } // namespace HeaderParsing

@@ -94,24 +94,101 @@ bool parseToken(const char *&scursor, const char *const send, QByteArray &result
 
 namespace Detail {
 
-void ScanMemo::startDeadEnds(const char *begin, const char *send)
+namespace {
+
+// Scopes nest on the stack of one thread; each thread parses with its own memos.
+thread_local MemoScope *tActiveScope = nullptr;
+thread_local bool tSharingOff = false;
+
+} // namespace
+
+ScanMemo::ScanMemo(const char *begin, const char *send)
+    : mBegin(begin)
+    , mSend(send)
+    , mTracked(send - begin <= INT_MAX ? static_cast<int>(send - begin) : 0)
+{ }
+
+ReadTrail::ReadTrail(ScanMemo &memo, quint32 reader, OnFailure onFailure)
+    : mMemo(memo)
+    , mReader(reader)
 {
-    mDeadEndBase = begin;
-    mDeadEnds = QBitArray(static_cast<int>(send - begin));
+    const auto deadEnds = memo.mDeadEnds.find(reader);
+    mDeadEnds = (onFailure == OnFailure::DropOutputs && deadEnds != memo.mDeadEnds.end()) ? &deadEnds->second : nullptr;
+    memo.mRuns.clear();
 }
 
-bool ScanMemo::visitIsDeadEnd(const char *pos)
+quint32 ReadTrail::reader(char openChar, char closeChar, bool isCRLF, bool isComment)
 {
-    if (!mDeadEndBase || pos < mDeadEndBase || pos - mDeadEndBase >= mDeadEnds.size()) {
+    return static_cast<quint32>(static_cast<uchar>(openChar)) << 16
+        | static_cast<quint32>(static_cast<uchar>(closeChar)) << 8 | (isCRLF ? 2u : 0u) | (isComment ? 1u : 0u);
+}
+
+bool ReadTrail::reachesDeadEnd(const char *pos)
+{
+    const qint64 offset = pos - mMemo.mBegin;
+    if (offset < 0 || offset >= mMemo.mTracked) {
         return false;
     }
-    const int index = static_cast<int>(pos - mDeadEndBase);
-    if (mDeadEnds.testBit(index)) {
+    const int index = static_cast<int>(offset);
+    if (mDeadEnds && mDeadEnds->testBit(index)) {
         return true;
     }
-    mDeadEnds.setBit(index);
+    std::vector<ScanMemo::Run> &runs = mMemo.mRuns;
+    if (!runs.empty() && runs.back().to == index && runs.back().depth == mDepth) {
+        ++runs.back().to;
+    } else {
+        runs.push_back({index, index + 1, mDepth});
+    }
     return false;
 }
+
+// A comment entered at depth 1 fails when its depth never drops below 1 before the end. So a
+// position passed at depth d is a dead end only when the depth stays at d or above from there to
+// where the read stopped (the end, or a dead end, from which the depth stays at or above the
+// depth it had there).
+void ReadTrail::markFailed()
+{
+    if (mMemo.mRuns.empty()) {
+        return;
+    }
+    QBitArray &deadEnds = mMemo.mDeadEnds[mReader];
+    if (deadEnds.isEmpty()) {
+        deadEnds.resize(mMemo.mTracked);
+    }
+    int lowestDepthAfter = mDepth;
+    for (auto run = mMemo.mRuns.crbegin(); run != mMemo.mRuns.crend(); ++run) {
+        lowestDepthAfter = qMin(lowestDepthAfter, run->depth);
+        if (run->depth == lowestDepthAfter) {
+            deadEnds.fill(true, run->from, run->to);
+        }
+    }
+}
+
+MemoScope::MemoScope(const char *begin, const char *send)
+    : mOuter(tActiveScope)
+{
+    if (mOuter && !tSharingOff && mOuter->mMemo->end() == send && mOuter->mMemo->begin() <= begin) {
+        mMemo = mOuter->mMemo;
+    } else {
+        mMemo = &mOwn.emplace(begin, send);
+        tActiveScope = this;
+    }
+}
+
+MemoScope::~MemoScope()
+{
+    if (mOwn) {
+        tActiveScope = mOuter;
+    }
+}
+
+MemoSharingOff::MemoSharingOff()
+    : mWasOff(tSharingOff)
+{
+    tSharingOff = true;
+}
+
+MemoSharingOff::~MemoSharingOff() { tSharingOff = mWasOff; }
 
 namespace {
 
@@ -146,16 +223,14 @@ bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, QStri
     return true;
 }
 
-} // namespace
-
 // quoted-string = [CFWS] DQUOTE *([FWS] qcontent) [FWS] DQUOTE [CFWS]   (RFC 5322 3.2.4)
 // ccontent = ctext / quoted-pair / comment                              (RFC 5322 3.2.2)
 // Every failure leaves the cursor at the end of the input.
-bool readQuoted(const char *&scursor, const char *const send, QString *result, bool isCRLF, char openChar,
-    char closeChar, ScanMemo &memo)
+bool walkQuoted(const char *&scursor, const char *const send, QString *result, bool isCRLF, char openChar,
+    char closeChar, ScanMemo &memo, ReadTrail &trail)
 {
     while (scursor != send) {
-        if (memo.visitIsDeadEnd(scursor)) {
+        if (trail.reachesDeadEnd(scursor)) {
             scursor = send;
             return false;
         }
@@ -226,10 +301,25 @@ bool readQuoted(const char *&scursor, const char *const send, QString *result, b
     return false;
 }
 
+} // namespace
+
+bool readQuoted(const char *&scursor, const char *const send, QString *result, bool isCRLF, char openChar,
+    char closeChar, ScanMemo &memo, OnFailure onFailure)
+{
+    ReadTrail trail(memo, ReadTrail::reader(openChar, closeChar, isCRLF, false), onFailure);
+    if (walkQuoted(scursor, send, result, isCRLF, openChar, closeChar, memo, trail)) {
+        return true;
+    }
+    trail.markFailed();
+    return false;
+}
+
 // comment = "(" *([FWS] ccontent) [FWS] ")"                             (RFC 5322 3.2.2)
 // Nesting is counted, not recursed into, so the depth costs no stack.
-bool readComment(const char *&scursor, const char *const send, QString *result, bool isCRLF, ScanMemo &memo)
+bool readComment(
+    const char *&scursor, const char *const send, QString *result, bool isCRLF, ScanMemo &memo, OnFailure onFailure)
 {
+    ReadTrail trail(memo, ReadTrail::reader('(', ')', isCRLF, true), onFailure);
     const char *afterLastClose = scursor;
     int depth = 1;
     // Text of the inner comments opened since the last ')', with their '('.
@@ -237,7 +327,9 @@ bool readComment(const char *&scursor, const char *const send, QString *result, 
     QString piece;
     while (depth > 0) {
         piece.clear();
-        if (!readQuoted(scursor, send, result ? &piece : nullptr, isCRLF, '(', ')', memo)) {
+        trail.setDepth(depth);
+        if (!walkQuoted(scursor, send, result ? &piece : nullptr, isCRLF, '(', ')', memo, trail)) {
+            trail.markFailed();
             scursor = afterLastClose;
             return false;
         }
@@ -268,14 +360,16 @@ bool readComment(const char *&scursor, const char *const send, QString *result, 
 bool parseGenericQuotedString(const char *&scursor, const char *const send, QString &result, bool isCRLF,
     const char openChar, const char closeChar)
 {
-    Detail::ScanMemo memo;
-    return Detail::readQuoted(scursor, send, &result, isCRLF, openChar, closeChar, memo);
+    Detail::MemoScope scope(scursor, send);
+    return Detail::readQuoted(
+        scursor, send, &result, isCRLF, openChar, closeChar, scope.memo(), Detail::OnFailure::KeepOutputs);
 }
 
 bool parseComment(const char *&scursor, const char *const send, QString &result, bool isCRLF, bool reallySave)
 {
-    Detail::ScanMemo memo;
-    return Detail::readComment(scursor, send, reallySave ? &result : nullptr, isCRLF, memo);
+    Detail::MemoScope scope(scursor, send);
+    return Detail::readComment(
+        scursor, send, reallySave ? &result : nullptr, isCRLF, scope.memo(), Detail::OnFailure::KeepOutputs);
 }
 
 // CFWS = (1*([FWS] comment) [FWS]) / FWS                                 (RFC 5322 3.2.2)
@@ -287,8 +381,8 @@ void eatCFWS(const char *&scursor, const char *const send, bool isCRLF)
             ++scursor;
         } else if (*scursor == '(') {
             const char *const open = scursor++;
-            Detail::ScanMemo memo;
-            if (!Detail::readComment(scursor, send, nullptr, isCRLF, memo)) {
+            Detail::MemoScope scope(scursor, send);
+            if (!Detail::readComment(scursor, send, nullptr, isCRLF, scope.memo(), Detail::OnFailure::DropOutputs)) {
                 scursor = open;
                 return;
             }
@@ -307,17 +401,20 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
     bool found = false;
     bool lastWasEncodedWord = false;
     const char *afterLastWord = scursor;
-    Detail::ScanMemo memo;
     QString word;
 
     if (scursor == send) {
         return false;
     }
+    Detail::MemoScope scope(scursor, send);
+    Detail::ScanMemo &memo = scope.memo();
     while (scursor != send) {
         const char ch = *scursor++;
         word.clear();
         if (ch == '"') {
-            const bool terminated = Detail::readQuoted(scursor, send, &word, isCRLF, '"', '"', memo);
+            // Behind a word, an unterminated quoted string still adds its text to the phrase.
+            const bool terminated = Detail::readQuoted(scursor, send, &word, isCRLF, '"', '"', memo,
+                found ? Detail::OnFailure::KeepOutputs : Detail::OnFailure::DropOutputs);
             if (!terminated && !found) {
                 return false;
             }
@@ -332,7 +429,9 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
             lastWasEncodedWord = false;
             afterLastWord = scursor;
         } else if (ch == '(') {
-            if (!Detail::readComment(scursor, send, nullptr, isCRLF, memo)) {
+            // Before any word, a failed comment leaves the cursor where the comment reader put it.
+            if (!Detail::readComment(scursor, send, nullptr, isCRLF, memo,
+                    found ? Detail::OnFailure::DropOutputs : Detail::OnFailure::KeepOutputs)) {
                 if (!found) {
                     return false;
                 }

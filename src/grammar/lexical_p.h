@@ -4,48 +4,141 @@
 // Internal forms of the lexical readers that share what one scan of the input has learnt with the
 // scans that follow it, so a reader that tries again further on never walks the same bytes twice.
 // Hostile input can hold thousands of encoded-word starts without a closing "?=", or thousands of
-// quoted strings whose closing quote is escaped; without this the work is quadratic.
+// quoted strings whose closing quote is escaped; without this the work is quadratic. A list reader
+// calls the readers once per element, so what they learn is kept for the whole input (MemoScope).
 
 #include <QBitArray>
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
+#include <map>
+#include <optional>
+#include <vector>
+
 namespace Velmo {
 namespace HeaderParsing {
 namespace Detail {
 
+class ReadTrail;
+
+// What one parse has learnt about the bytes of [begin, send).
 class ScanMemo
 {
 public:
+    ScanMemo(const char *begin, const char *send);
+    Q_DISABLE_COPY(ScanMemo)
+
+    const char *begin() const { return mBegin; }
+    const char *end() const { return mSend; }
+
     // Where the "?=" that closes an encoded word whose text starts at @p textStart stands (the
     // position of its '?'), or null when the input ends first. Warns about stray '?'.
     const char *findEncodedWordCloser(const char *textStart, const char *send);
 
-    // Quoted-string dead ends: positions from which the quoted-string reader is known to run into
-    // the end of the input. The reader's only state is its position, so a later read that reaches
-    // one of them fails the same way. Tracking starts with startDeadEnds().
-    void startDeadEnds(const char *begin, const char *send);
-    bool tracksDeadEnds() const { return mDeadEndBase != nullptr; }
-    // Marks @p pos as visited by a read; true when a read from there is known to fail.
-    bool visitIsDeadEnd(const char *pos);
-
 private:
+    friend class ReadTrail;
+
+    // Adjacent positions [from, to) that a read stood on at one nesting depth, as offsets.
+    struct Run
+    {
+        int from;
+        int to;
+        int depth;
+    };
+
     // Stretches of the input already searched for "?=": from the key up to and including the
-    // value, the first closer (null: none before the end). The stretches never overlap, so a
-    // search never walks bytes that an earlier one walked.
+    // value, the first closer (null: none before the end). They are a function of the bytes and
+    // the end alone, so any read may use them. The stretches never overlap, so a search never
+    // walks bytes that an earlier one walked.
     QMap<const char *, const char *> mCloserStretches;
 
-    const char *mDeadEndBase = nullptr;
-    QBitArray mDeadEnds;
+    const char *const mBegin;
+    const char *const mSend;
+    // The number of positions whose dead ends are kept: 0 when the range is too long for a
+    // QBitArray.
+    const int mTracked;
+    // Per reader (see ReadTrail), the positions from which a read is known to fail.
+    std::map<quint32, QBitArray> mDeadEnds;
+    // The path of the read in progress; reads never nest, so one buffer serves them all.
+    std::vector<Run> mRuns;
+};
+
+// What a caller makes of a read that fails. A failed read leaves partial text and, for a comment,
+// a position behind its last inner ')'; only a caller that drops both lets the read stop where an
+// earlier one is known to have failed, instead of walking on to the end to produce them.
+enum class OnFailure {
+    DropOutputs,
+    KeepOutputs,
+};
+
+// The positions one read of a quoted string, comment or domain literal stands on. A reader's only
+// state is its position (and a comment's depth), so when the read fails, a read from any of them
+// fails too (of a comment's, those it passed at a depth it never fell below afterwards): they
+// become dead ends of that reader. A read that succeeds proves nothing about the positions it
+// passed and marks none, so the memo stays sound whatever order the reads come in.
+class ReadTrail
+{
+public:
+    ReadTrail(ScanMemo &memo, quint32 reader, OnFailure onFailure);
+    Q_DISABLE_COPY(ReadTrail)
+
+    // The key of a reader: its delimiters, its line-end mode, and whether it counts nesting.
+    static quint32 reader(char openChar, char closeChar, bool isCRLF, bool isComment);
+
+    // Notes that the read stands on @p pos; true when it may stop there, since a read from there
+    // is known to fail.
+    bool reachesDeadEnd(const char *pos);
+    // The nesting depth of a comment from the next position on.
+    void setDepth(int depth) { mDepth = depth; }
+    // The read failed: marks the positions it stood on as dead ends.
+    void markFailed();
+
+private:
+    ScanMemo &mMemo;
+    const quint32 mReader;
+    const QBitArray *mDeadEnds;
+    int mDepth = 0;
+};
+
+// Shares one ScanMemo among all reads of [begin, send) on this thread while it lives. A scope
+// whose range lies inside that of the scope in force (same end, begin not before its begin) uses
+// that one's memo; any other installs a memo of its own until it ends.
+class MemoScope
+{
+public:
+    MemoScope(const char *begin, const char *send);
+    ~MemoScope();
+    Q_DISABLE_COPY(MemoScope)
+
+    ScanMemo &memo() { return *mMemo; }
+
+private:
+    MemoScope *const mOuter;
+    ScanMemo *mMemo;
+    std::optional<ScanMemo> mOwn;
+};
+
+// While one lives, every MemoScope on this thread starts a memo of its own, so each public call
+// learns only from itself. For tests that compare both ways of reading.
+class MemoSharingOff
+{
+public:
+    MemoSharingOff();
+    ~MemoSharingOff();
+    Q_DISABLE_COPY(MemoSharingOff)
+
+private:
+    const bool mWasOff;
 };
 
 // parseGenericQuotedString with a shared memo; @p result may be null to drop the text.
 bool readQuoted(const char *&scursor, const char *const send, QString *result, bool isCRLF, char openChar,
-    char closeChar, ScanMemo &memo);
+    char closeChar, ScanMemo &memo, OnFailure onFailure);
 
 // parseComment with a shared memo; @p result may be null to drop the text.
-bool readComment(const char *&scursor, const char *const send, QString *result, bool isCRLF, ScanMemo &memo);
+bool readComment(
+    const char *&scursor, const char *const send, QString *result, bool isCRLF, ScanMemo &memo, OnFailure onFailure);
 
 // parseEncodedWord with a shared memo.
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result, QByteArray &language,

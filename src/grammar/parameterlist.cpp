@@ -6,6 +6,7 @@
 #include "grammar/charclasses.h"
 #include "grammar/lexical_p.h"
 #include "grammar/warnings.h"
+#include "util/codeclookup.h"
 
 #include <velmo/headerparsing.h>
 
@@ -58,8 +59,9 @@ void chopExtendedMark(QString &attribute, const char *why)
 // be read is dropped up to the next ';'. Fails only without an attribute or its '='.
 bool readRawParameters(const char *&scursor, const char *const send, RawParameters &raw, bool isCRLF)
 {
-    const char *const begin = scursor;
-    Detail::ScanMemo memo;
+    // One memo for all values: a value whose closing quote is escaped reads on through the values
+    // behind it, and the reads of those stop where it failed.
+    Detail::MemoScope scope(scursor, send);
     while (scursor != send) {
         eatCFWS(scursor, send, isCRLF);
         while (scursor != send && *scursor == ';') {
@@ -90,14 +92,8 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
             const char *const quote = scursor++;
             chopExtendedMark(attribute, "a quoted-string");
             value.isQuoted = true;
-            if (!Detail::readQuoted(scursor, send, &value.quoted, isCRLF, '"', '"', memo)) {
-                if (!memo.tracksDeadEnds()) {
-                    // From now on every read remembers where it went, so that reads of later
-                    // values that run into this one's path stop there (the quote was escaped).
-                    memo.startDeadEnds(begin, send);
-                    const char *again = quote + 1;
-                    Detail::readQuoted(again, send, nullptr, isCRLF, '"', '"', memo);
-                }
+            if (!Detail::readQuoted(
+                    scursor, send, &value.quoted, isCRLF, '"', '"', scope.memo(), Detail::OnFailure::DropOutputs)) {
                 scursor = quote;
                 skipToNextParameter(scursor, send);
                 continue;
@@ -146,6 +142,10 @@ bool parseSectionName(const QString &attribute, SectionName &section)
 
 bool isExtended(const QString &attribute) { return attribute.endsWith(QLatin1Char('*')); }
 
+// An RFC 2231 value is a token; a quoted value is taken as written even when the attribute still
+// ends with '*' after the reader chopped one off ("a**").
+bool isPercentEncoded(const QString &attribute, const RawValue &raw) { return isExtended(attribute) && !raw.isQuoted; }
+
 // Turns the raw values of one call into text. The charset of the last RFC 2231 initial section
 // applies to the encoded sections that follow it, as does the percent decoder, looked up once.
 class ValueDecoder
@@ -164,7 +164,7 @@ public:
         if (raw.isQuoted && raw.quoted.contains(QLatin1String("=?")) && isLatin1(raw.quoted)) {
             flush();
             mValue += Tarsk::decodeRFC2047String(raw.quoted.toLatin1(), &mCharset, QByteArray(), Tarsk::NoOption);
-        } else if (isExtended(attribute)) {
+        } else if (isPercentEncoded(attribute, raw)) {
             addExtendedInitial(raw.token.first, raw.token.second);
         } else {
             addPlain(raw);
@@ -174,7 +174,7 @@ public:
     // A later section of a split value.
     void addContinuation(const QString &attribute, const RawValue &raw)
     {
-        if (isExtended(attribute)) {
+        if (isPercentEncoded(attribute, raw)) {
             addPercentEncoded(raw.token.first, raw.token.second);
         } else {
             addPlain(raw);
@@ -224,7 +224,7 @@ private:
         }
         // The bytes so far belong to the previous charset.
         flush();
-        mTextCodec = QTextCodec::codecForName(mCharset);
+        mTextCodec = codecForCharset(mCharset);
         if (!mTextCodec) {
             VELMO_TOKENIZER_WARNING(
                 QLatin1String("unknown Charset: \"") + QString::fromLatin1(mCharset) + QLatin1Char('"'));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "grammar/lexical_p.h"
 #include "headers/charsetcache.h"
 #include "headers/headers_p.h"
 
@@ -19,12 +20,15 @@ Structured::Structured(StructuredPrivate *dd)
 Structured::~Structured() = default;
 
 // The result of parse() is dropped on purpose: each family keeps what its grammar could read.
+// List headers call the grammar once per element; the scope lets all those calls share what their
+// scans of the value found.
 void Structured::from7BitString(const char *s, size_t len)
 {
     Q_D(Structured);
     if (d->encCS.isEmpty()) {
         d->encCS = Content::defaultCharset();
     }
+    const HeaderParsing::Detail::MemoScope scope(s, s + len);
     const char *cursor = s;
     parse(cursor, s + len, false);
 }

@@ -98,6 +98,12 @@ void AddressSlowInputTest::finishes_data()
     QTest::newRow("100k unterminated comments") << repeated("(a@x, ", entries);
     QTest::newRow("100k unterminated quotes") << repeated("\"a@x, ", entries);
     QTest::newRow("100k open brackets") << repeated("<", entries);
+    // Every element's quoted string, comment or literal reads on into the elements behind it.
+    QTest::newRow("100k escaped quotes") << repeated("\"a\\\", ", entries);
+    QTest::newRow("100k escaped comment closers") << repeated("(a\\), ", entries);
+    QTest::newRow("100k comment names with escaped closers") << repeated("u@x (a\\), ", entries);
+    QTest::newRow("100k phrases with escaped comment closers") << repeated("a (b\\), ", entries);
+    QTest::newRow("100k literals with escaped closers") << repeated("a@[x\\], ", entries);
 }
 
 void AddressSlowInputTest::finishes()
@@ -110,9 +116,8 @@ void AddressSlowInputTest::finishes()
 }
 
 // Each of these elements holds an encoded-word start whose "?=" is never found, so each phrase,
-// quoted-string or comment reader looks to the end of the input. The lexical readers share what
-// such a look found only within one call; an address list calls them once per element, so until
-// they can share it across calls (a scan memo handed in by the list reader) the list is quadratic.
+// quoted-string or comment reader would look to the end of the input; an address list calls them
+// once per element, so they must share what those looks found.
 void AddressSlowInputTest::encodedWordStartInEveryElementFinishes_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -121,13 +126,12 @@ void AddressSlowInputTest::encodedWordStartInEveryElementFinishes_data()
     QTest::newRow("charsets without end") << repeated("=?a <u@x>, ", entries);
     QTest::newRow("in quotes") << repeated("\"=?a?q?\" <u@x>, ", entries);
     QTest::newRow("in comments") << repeated("u@x (=?a?q?), ", entries);
+    QTest::newRow("in local parts") << repeated("\"=?a?q?\"@x, ", entries);
+    QTest::newRow("in domain literals") << repeated("u@[=?a?q?], ", entries);
+    QTest::newRow("in group names") << repeated("=?a?q?b? g: u@x;, ", entries);
 }
 
-void AddressSlowInputTest::encodedWordStartInEveryElementFinishes()
-{
-    QSKIP("quadratic until the lexical readers can share their scan memo across calls");
-    finishes();
-}
+void AddressSlowInputTest::encodedWordStartInEveryElementFinishes() { finishes(); }
 
 void AddressSlowInputTest::hugeListIsRead()
 {

@@ -45,11 +45,11 @@ public:
     QString dateString(const QDateTime &dtime, const QString &lang = QString(), bool shortFormat = true) const;
 
     /** dateString() of a formatter of style @p ftype; for FormatCustom, @p data is the format. */
-    static QString formatDate(DateFormatter::FormatType ftype, long seconds, const QString &data = QString(),
-                              bool shortFormat = true);
+    static QString formatDate(
+        DateFormatter::FormatType ftype, long seconds, const QString &data = QString(), bool shortFormat = true);
     /** formatDate() of the current time. */
-    static QString formatCurrentDate(DateFormatter::FormatType ftype, const QString &data = QString(),
-                                     bool shortFormat = true);
+    static QString formatCurrentDate(
+        DateFormatter::FormatType ftype, const QString &data = QString(), bool shortFormat = true);
 
 private:
     Q_DISABLE_COPY(DateFormatter)

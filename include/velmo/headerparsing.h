@@ -52,65 +52,59 @@ Q_DECLARE_FLAGS(ParseTokenFlags, ParseTokenFlag)
 /** Skips white space and comments. */
 VELMO_EXPORT void eatCFWS(const char *&scursor, const char *const send, bool isCRLF);
 VELMO_EXPORT bool parseAtom(const char *&scursor, const char *const send, QByteArray &result, bool allow8Bit = false);
-VELMO_EXPORT bool parseAtom(const char *&scursor, const char *const send, QPair<const char *, int> &result,
-                            bool allow8Bit = false);
-VELMO_EXPORT bool parseToken(const char *&scursor, const char *const send, QByteArray &result,
-                             ParseTokenFlags flags = TokenStrict);
+VELMO_EXPORT bool parseAtom(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool allow8Bit = false);
+VELMO_EXPORT bool parseToken(
+    const char *&scursor, const char *const send, QByteArray &result, ParseTokenFlags flags = TokenStrict);
 VELMO_EXPORT bool parseToken(const char *&scursor, const char *const send, QPair<const char *, int> &result,
-                             ParseTokenFlags flags = TokenStrict);
+    ParseTokenFlags flags = TokenStrict);
 /** Reads the inside of a quoted string or one level of a comment; the cursor starts behind the opener. */
-VELMO_EXPORT bool parseGenericQuotedString(const char *&scursor, const char *const send, QString &result,
-                                           bool isCRLF, const char openChar = '"', const char closeChar = '"');
+VELMO_EXPORT bool parseGenericQuotedString(const char *&scursor, const char *const send, QString &result, bool isCRLF,
+    const char openChar = '"', const char closeChar = '"');
 /** Reads a comment; the cursor starts behind the '('. */
-VELMO_EXPORT bool parseComment(const char *&scursor, const char *const send, QString &result, bool isCRLF = false,
-                               bool reallySave = true);
+VELMO_EXPORT bool parseComment(
+    const char *&scursor, const char *const send, QString &result, bool isCRLF = false, bool reallySave = true);
 VELMO_EXPORT bool parsePhrase(const char *&scursor, const char *const send, QString &result, bool isCRLF = false);
-VELMO_EXPORT bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result,
-                               bool isCRLF = false);
+VELMO_EXPORT bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF = false);
 /** Reads decimal digits into @p result (saturating at INT_MAX); returns how many were read. */
 VELMO_EXPORT int parseDigits(const char *&scursor, const char *const send, int &result);
 
 // Encoded words (RFC 2047); the cursor stands on the '?' behind the '='.
 
-VELMO_EXPORT bool parseEncodedWord(const char *&scursor, const char *const send, QString &result,
-                                   QByteArray &language, QByteArray &usedCS,
-                                   const QByteArray &defaultCS = QByteArray(), bool forceCS = false);
+VELMO_EXPORT bool parseEncodedWord(const char *&scursor, const char *const send, QString &result, QByteArray &language,
+    QByteArray &usedCS, const QByteArray &defaultCS = QByteArray(), bool forceCS = false);
 
 // Addresses (RFC 5322 sections 3.4 and 4.4)
 
 VELMO_EXPORT bool parseDomain(const char *&scursor, const char *const send, QString &result, bool isCRLF = false);
-VELMO_EXPORT bool parseObsRoute(const char *&scursor, const char *const send, QStringList &result,
-                                bool isCRLF = false, bool save = false);
-VELMO_EXPORT bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                                bool isCRLF = false);
-VELMO_EXPORT bool parseAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                                 bool isCRLF = false);
-VELMO_EXPORT bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
-                               bool isCRLF = false);
-VELMO_EXPORT bool parseGroup(const char *&scursor, const char *const send, Types::Address &result,
-                             bool isCRLF = false);
-VELMO_EXPORT bool parseAddress(const char *&scursor, const char *const send, Types::Address &result,
-                               bool isCRLF = false);
-VELMO_EXPORT bool parseAddressList(const char *&scursor, const char *const send, QVector<Types::Address> &result,
-                                   bool isCRLF = false);
+VELMO_EXPORT bool parseObsRoute(
+    const char *&scursor, const char *const send, QStringList &result, bool isCRLF = false, bool save = false);
+VELMO_EXPORT bool parseAddrSpec(
+    const char *&scursor, const char *const send, Types::AddrSpec &result, bool isCRLF = false);
+VELMO_EXPORT bool parseAngleAddr(
+    const char *&scursor, const char *const send, Types::AddrSpec &result, bool isCRLF = false);
+VELMO_EXPORT bool parseMailbox(
+    const char *&scursor, const char *const send, Types::Mailbox &result, bool isCRLF = false);
+VELMO_EXPORT bool parseGroup(const char *&scursor, const char *const send, Types::Address &result, bool isCRLF = false);
+VELMO_EXPORT bool parseAddress(
+    const char *&scursor, const char *const send, Types::Address &result, bool isCRLF = false);
+VELMO_EXPORT bool parseAddressList(
+    const char *&scursor, const char *const send, QVector<Types::Address> &result, bool isCRLF = false);
 
 // Parameter lists (RFC 2045, RFC 2231)
 
-VELMO_EXPORT bool parseParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
-                                     bool isCRLF = false);
+VELMO_EXPORT bool parseParameterList(
+    const char *&scursor, const char *const send, QMap<QString, QString> &result, bool isCRLF = false);
 VELMO_EXPORT bool parseParameterListWithCharset(const char *&scursor, const char *const send,
-                                                QMap<QString, QString> &result, QByteArray &charset,
-                                                bool isCRLF = false);
+    QMap<QString, QString> &result, QByteArray &charset, bool isCRLF = false);
 
 // Date and time (RFC 5322 section 3.3, RFC 822)
 
 VELMO_EXPORT bool parseTime(const char *&scursor, const char *const send, int &hour, int &min, int &sec,
-                            long &secsEastOfGMT, bool &timeZoneKnown, bool isCRLF = false);
-VELMO_EXPORT bool parseDateTime(const char *&scursor, const char *const send, QDateTime &result,
-                                bool isCRLF = false);
+    long &secsEastOfGMT, bool &timeZoneKnown, bool isCRLF = false);
+VELMO_EXPORT bool parseDateTime(const char *&scursor, const char *const send, QDateTime &result, bool isCRLF = false);
 /** The fallback for the layout "dd/MM/yy HH:mm:ss". */
-VELMO_EXPORT bool parseQDateTime(const char *&scursor, const char *const send, QDateTime &result,
-                                 bool isCRLF = false);
+VELMO_EXPORT bool parseQDateTime(const char *&scursor, const char *const send, QDateTime &result, bool isCRLF = false);
 
 // Heads (RFC 5322 section 2.2)
 

@@ -22,7 +22,14 @@ namespace Headers {
 enum contentCategory { CatStandalone = 0, CatMultipart = 1, CatMultipartChild = 2, CatAlternativeChild = 3 };
 
 /** The transfer encodings of RFC 2045 plus uuencode. */
-enum contentEncoding { Enc7Bit = 0, Enc8Bit = 1, EncQuotedPrintable = 2, EncBase64 = 3, EncUUEncode = 4, EncBinary = 5 };
+enum contentEncoding {
+    Enc7Bit = 0,
+    Enc8Bit = 1,
+    EncQuotedPrintable = 2,
+    EncBase64 = 3,
+    EncUUEncode = 4,
+    EncBinary = 5
+};
 
 /** The dispositions of RFC 2183. */
 enum contentDisposition { DispNone = 0, DispInline = 1, DispAttachment = 2 };

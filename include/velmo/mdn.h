@@ -39,16 +39,14 @@ enum SendingMode { SendingManual = 0, SendingAutomatic = 1 };
 
 /** The machine-readable part of a disposition notification; every line ends in LF. */
 VELMO_EXPORT QByteArray dispositionNotificationBodyContent(const QString &finalRecipient,
-                                                           const QByteArray &originalRecipient,
-                                                           const QByteArray &originalMsgID, DispositionType disposition,
-                                                           ActionMode actionMode, SendingMode sendingMode,
-                                                           const QVector<DispositionModifier> &dispositionModifiers
-                                                           = QVector<DispositionModifier>(),
-                                                           const QString &special = QString());
+    const QByteArray &originalRecipient, const QByteArray &originalMsgID, DispositionType disposition,
+    ActionMode actionMode, SendingMode sendingMode,
+    const QVector<DispositionModifier> &dispositionModifiers = QVector<DispositionModifier>(),
+    const QString &special = QString());
 
 /** The (translated) sentence that describes @p d; ${date}, ${to} and ${subject} are for the caller. */
-VELMO_EXPORT QString descriptionFor(DispositionType d,
-                                    const QVector<DispositionModifier> &m = QVector<DispositionModifier>());
+VELMO_EXPORT QString descriptionFor(
+    DispositionType d, const QVector<DispositionModifier> &m = QVector<DispositionModifier>());
 
 } // namespace MDN
 } // namespace Velmo

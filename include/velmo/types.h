@@ -14,7 +14,8 @@ namespace Velmo {
 namespace Types {
 
 /** local-part "@" domain; the local part unquoted, a domain literal without its brackets. */
-struct VELMO_EXPORT AddrSpec {
+struct VELMO_EXPORT AddrSpec
+{
     /** The wire form, the local part quoted where needed. */
     QString asString() const;
     /** The same with an internationalised domain decoded for display. */
@@ -64,7 +65,8 @@ private:
 };
 
 /** A group (a name and its mailboxes) or, with an empty group name, one mailbox. */
-struct VELMO_EXPORT Address {
+struct VELMO_EXPORT Address
+{
     QString groupName;
     QVector<Mailbox> mailboxes;
 };

@@ -3,9 +3,6 @@
 
 namespace Velmo {
 
-void tokenizerWarning(const QString &what)
-{
-    qCDebug(VELMO_LOG).noquote() << "Tokenizer Warning:" << what;
-}
+void tokenizerWarning(const QString &what) { qCDebug(VELMO_LOG).noquote() << "Tokenizer Warning:" << what; }
 
 } // namespace Velmo

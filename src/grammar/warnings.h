@@ -12,10 +12,7 @@ namespace Velmo {
 void tokenizerWarning(const QString &what);
 
 // True when tokenizer warnings are shown; callers that build a costly message test this first.
-inline bool tokenizerWarningsEnabled()
-{
-    return VELMO_LOG().isDebugEnabled();
-}
+inline bool tokenizerWarningsEnabled() { return VELMO_LOG().isDebugEnabled(); }
 
 } // namespace Velmo
 

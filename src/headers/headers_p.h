@@ -37,12 +37,10 @@ public:
 };
 
 class StructuredPrivate : public BasePrivate
-{
-};
+{ };
 
 class AddressPrivate : public StructuredPrivate
-{
-};
+{ };
 
 class MailboxListPrivate : public AddressPrivate
 {
@@ -65,8 +63,7 @@ public:
 };
 
 class SingleIdentPrivate : public IdentPrivate
-{
-};
+{ };
 
 class TokenPrivate : public StructuredPrivate
 {
@@ -109,8 +106,7 @@ public:
 };
 
 class ContentIDPrivate : public Generics::SingleIdentPrivate
-{
-};
+{ };
 
 class ContentTransferEncodingPrivate : public Generics::TokenPrivate
 {
@@ -169,11 +165,5 @@ public:
 
 // Defines type() and staticType() of a concrete header class declared with VELMO_HEADER_TYPE.
 #define VELMO_HEADER_TYPE_IMPL(Class, name)                                                                            \
-    const char *Class::staticType()                                                                                    \
-    {                                                                                                                  \
-        return name;                                                                                                   \
-    }                                                                                                                  \
-    const char *Class::type() const                                                                                    \
-    {                                                                                                                  \
-        return staticType();                                                                                           \
-    }
+    const char *Class::staticType() { return name; }                                                                   \
+    const char *Class::type() const { return staticType(); }

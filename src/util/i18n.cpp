@@ -11,10 +11,7 @@ namespace {
 constexpr const char translationDomain[] = "libvelmo5";
 }
 
-QString translate(const char *text)
-{
-    return QString::fromUtf8(dgettext(translationDomain, text));
-}
+QString translate(const char *text) { return QString::fromUtf8(dgettext(translationDomain, text)); }
 
 QString translate(const char *context, const char *text)
 {

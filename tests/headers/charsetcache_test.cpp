@@ -46,10 +46,7 @@ void CharsetCacheTest::sharesOneEntry()
     QCOMPARE(first.constData(), second.constData());
 }
 
-void CharsetCacheTest::defaultCharset()
-{
-    QCOMPARE(Content::defaultCharset(), QByteArray("ISO-8859-1"));
-}
+void CharsetCacheTest::defaultCharset() { QCOMPARE(Content::defaultCharset(), QByteArray("ISO-8859-1")); }
 
 void CharsetCacheTest::concurrentInterning()
 {

@@ -102,15 +102,14 @@ void gmimeDecode(benchmark::State &state, const QByteArray &in)
         int s = 0;
         guint32 save = 0;
         benchmark::DoNotOptimize(step(reinterpret_cast<const unsigned char *>(in.constData()), size_t(in.size()),
-                                      reinterpret_cast<unsigned char *>(out.data()), &s, &save));
+            reinterpret_cast<unsigned char *>(out.data()), &s, &save));
     }
     setBytes(state, in.size());
 }
 
 void BM_Base64Decode_GMime(benchmark::State &state)
 {
-    gmimeDecode<g_mime_encoding_base64_decode_step>(state,
-                                                    Tarsk::base64Encode(randomBytes(int(state.range(0))), true));
+    gmimeDecode<g_mime_encoding_base64_decode_step>(state, Tarsk::base64Encode(randomBytes(int(state.range(0))), true));
 }
 
 void BM_QuotedPrintableDecode_GMime(benchmark::State &state)

@@ -8,7 +8,8 @@
 
 namespace {
 
-struct Sample {
+struct Sample
+{
     const char *name;
     const char *value;
 };
@@ -16,8 +17,9 @@ struct Sample {
 const Sample samples[] = {
     {"Subject", "=?utf-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?= and =?iso-8859-1?q?J=F6rg?= said hello"},
     {"From", "=?utf-8?B?SsO2cmcgTcO8bGxlcg==?= <joerg.mueller@example.org>"},
-    {"To", "Anna Schmidt <anna@example.org>, \"Doe, John\" <jd@example.com>, team: a@x.example, b@y.example;, "
-           "bob@example.net (Bob)"},
+    {"To",
+        "Anna Schmidt <anna@example.org>, \"Doe, John\" <jd@example.com>, team: a@x.example, b@y.example;, "
+        "bob@example.net (Bob)"},
     {"Date", "Tue, 22 Dec 2026 10:52:37 +0200 (CEST)"},
     {"Message-ID", "<20261222105237.12345.abcdef@mail.example.org>"},
     {"References", "<a1@example.org> <b2@example.org> <c3@example.org> <d4@example.org> <e5@example.org>"},

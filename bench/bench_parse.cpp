@@ -64,48 +64,10 @@ void BM_AssembleCorpus(benchmark::State &state)
     state.SetBytesProcessed(bytes);
 }
 
-QByteArray repeated(const QByteArray &unit, int count)
-{
-    QByteArray out;
-    out.reserve(unit.size() * count);
-    for (int i = 0; i < count; ++i) {
-        out += unit;
-    }
-    return out;
-}
-
-// The hostile inputs, each a few megabytes, measured in bytes per second.
-QByteArray hostile(int which)
-{
-    switch (which) {
-    case 0: // ordinary mail, for comparison
-        return "From: a@example.org\nSubject: hello\n\n" + repeated("Some ordinary text of a message body.\n", 100000);
-    case 1: // 100,000 header fields
-        return repeated("X-Field: value\n", 100000) + "\nbody\n";
-    case 2: // one 10 MB field
-        return "Subject: " + repeated("word ", 2000000) + "\n\nbody\n";
-    case 3: // 100,000 parts
-        return "Content-Type: multipart/mixed; boundary=b\n\n" + repeated("--b\n\npart\n", 100000) + "--b--\n";
-    case 4: // 10 MB of lines starting with "--"
-        return "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n" + repeated("--bogus-line\n", 800000);
-    case 5: // 100,000 parameters
-        return "Content-Type: text/plain" + repeated("; p=v", 100000) + "\n\nbody\n";
-    case 6: // an address list of 100,000 entries
-        return "To: " + repeated("a@example.org, ", 100000) + "\n\nbody\n";
-    case 7: // 10,000 nested comments
-        return "From: " + repeated("(", 10000) + "a@example.org" + repeated(")", 10000) + "\n\nbody\n";
-    default: // a 1 MB display name
-        return "From: " + repeated("Name ", 200000) + "<a@example.org>\n\nbody\n";
-    }
-}
-
-const char *const hostileNames[] = {"ordinary", "100k-fields", "10MB-field", "100k-parts", "dash-lines",
-                                    "100k-params", "100k-addresses", "nested-comments", "1MB-name"};
-
 void BM_ParseHostile(benchmark::State &state)
 {
-    state.SetLabel(hostileNames[state.range(0)]);
-    const QByteArray raw = hostile(int(state.range(0)));
+    state.SetLabel(BenchInput::slowInputName(int(state.range(0))));
+    const QByteArray raw = BenchInput::slowInput(int(state.range(0)));
     for (auto _ : state) {
         Velmo::Message m;
         m.setContent(raw);
@@ -120,4 +82,4 @@ void BM_ParseHostile(benchmark::State &state)
 
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssembleCorpus)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseHostile)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseHostile)->DenseRange(0, BenchInput::slowInputCount() - 1)->Unit(benchmark::kMillisecond);

@@ -43,21 +43,78 @@ static void loadFile(const QString &path, QVector<QByteArray> &out)
     }
 }
 
+static bool isMessageFile(const QString &name)
+{
+    return !name.contains(QLatin1String("_decoded")) && name != QLatin1String("LICENSE.txt")
+        && name != QLatin1String("NOTICE.txt");
+}
+
 QVector<QByteArray> load(const QStringList &paths)
 {
     QVector<QByteArray> out;
     for (const QString &path : paths) {
-        if (QFileInfo(path).isDir()) {
-            QDirIterator it(path, {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                loadFile(it.next(), out);
-            }
-        } else {
+        if (!QFileInfo(path).isDir()) {
             loadFile(path, out);
+            continue;
+        }
+        // Sorted, so that every run sees the messages in the same order.
+        QStringList files;
+        QDirIterator it(path,
+            {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt"), QStringLiteral("*.ntx")},
+            QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (isMessageFile(it.fileName())) {
+                files.append(file);
+            }
+        }
+        files.sort();
+        for (const QString &file : qAsConst(files)) {
+            loadFile(file, out);
         }
     }
     return out;
+}
+
+static QByteArray repeated(const QByteArray &unit, int count)
+{
+    QByteArray out;
+    out.reserve(unit.size() * count);
+    for (int i = 0; i < count; ++i) {
+        out += unit;
+    }
+    return out;
+}
+
+static const char *const slowInputNames[] = {"ordinary", "100k-fields", "10MB-field", "100k-parts", "dash-lines",
+    "100k-params", "100k-addresses", "nested-comments", "1MB-name"};
+
+int slowInputCount() { return int(sizeof slowInputNames / sizeof *slowInputNames); }
+
+const char *slowInputName(int which) { return slowInputNames[which]; }
+
+QByteArray slowInput(int which)
+{
+    switch (which) {
+    case 0: // ordinary mail
+        return "From: a@example.org\nSubject: hello\n\n" + repeated("Some ordinary text of a message body.\n", 100000);
+    case 1: // 100,000 header fields
+        return repeated("X-Field: value\n", 100000) + "\nbody\n";
+    case 2: // one 10 MB field
+        return "Subject: " + repeated("word ", 2000000) + "\n\nbody\n";
+    case 3: // 100,000 parts
+        return "Content-Type: multipart/mixed; boundary=b\n\n" + repeated("--b\n\npart\n", 100000) + "--b--\n";
+    case 4: // 10 MB of lines starting with "--"
+        return "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n" + repeated("--bogus-line\n", 800000);
+    case 5: // 100,000 parameters
+        return "Content-Type: text/plain" + repeated("; p=v", 100000) + "\n\nbody\n";
+    case 6: // an address list of 100,000 entries
+        return "To: " + repeated("a@example.org, ", 100000) + "\n\nbody\n";
+    case 7: // 10,000 nested comments
+        return "From: " + repeated("(", 10000) + "a@example.org" + repeated(")", 10000) + "\n\nbody\n";
+    default: // a 1 MB display name
+        return "From: " + repeated("Name ", 200000) + "<a@example.org>\n\nbody\n";
+    }
 }
 
 } // namespace BenchInput

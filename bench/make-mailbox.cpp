@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // make-mailbox: writes a deterministic mbox with a realistic mix of mail, for the benchmarks.
 //
-//   make-mailbox [--messages N] [--seed S] [--scale K] OUTPUT
+//   make-mailbox [--messages N] [--seed S] [--scale K] [--max-attachment BYTES] OUTPUT
+//   make-mailbox --big-attachment MIB OUTPUT
 //
 // The same seed and count always give the same bytes. The mix (see bench/README.md):
 //   30% plain text, 8bit or quoted-printable, UTF-8 or Latin-1
@@ -11,7 +12,9 @@
 //   10% multipart/digest of 3 to 8 messages
 // Every message has RFC 2047 words in Subject and display names, and some carry long References
 // chains and address lists. --scale K writes the same mailbox K times over, for the growth
-// measurement.
+// measurement; --max-attachment lowers the 5 MB bound, so that a scaled mailbox stays small.
+// --big-attachment writes one message (no mbox envelope) with a base64 attachment of that many
+// MiB of base64 text, for the memory measurement.
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,12 +30,13 @@ namespace {
 class Generator
 {
 public:
-    explicit Generator(quint32 seed)
+    Generator(quint32 seed, int maxAttachment)
         : rng(seed)
-    {
-    }
+        , maxAttachment(maxAttachment)
+    { }
 
     QByteArray message(int serial);
+    QByteArray messageWithAttachment(int encodedBytes);
 
 private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -53,25 +57,24 @@ private:
     QByteArray plainBody(QByteArray &headers);
     QByteArray alternativeBody(QByteArray &headers);
     QByteArray mixedBody(QByteArray &headers);
+    QByteArray attachmentPart(const QByteArray &boundary, int index, int bytes);
     QByteArray forwardBody(QByteArray &headers, int depth, int serial);
     QByteArray digestBody(QByteArray &headers, int serial);
 
     std::mt19937 rng;
+    const int maxAttachment;
     int idCounter = 0;
 };
 
 const char *const kWords[] = {"mail", "the", "report", "meeting", "quarterly", "budget", "review", "server", "and",
-                              "please", "find", "attached", "draft", "thanks", "regards", "schedule", "update", "of",
-                              "project", "release", "notes", "Grüße", "Köln", "naïve", "café", "日本語", "テスト",
-                              "Ελληνικά", "данные", "größer", "über", "to", "for", "with", "a", "is", "we", "you"};
-const char *const kNames[] = {"Jörg Müller", "Anna Schmidt", "José García", "Łukasz Nowak", "山田 太郎",
-                              "Chloé Dubois", "John Smith", "Mary O'Brien", "Σοφία Παπαδοπούλου", "Иван Петров"};
+    "please", "find", "attached", "draft", "thanks", "regards", "schedule", "update", "of", "project", "release",
+    "notes", "Grüße", "Köln", "naïve", "café", "日本語", "テスト", "Ελληνικά", "данные", "größer", "über", "to", "for",
+    "with", "a", "is", "we", "you"};
+const char *const kNames[] = {"Jörg Müller", "Anna Schmidt", "José García", "Łukasz Nowak", "山田 太郎", "Chloé Dubois",
+    "John Smith", "Mary O'Brien", "Σοφία Παπαδοπούλου", "Иван Петров"};
 const char *const kDomains[] = {"example.org", "example.com", "mail.example.net", "lists.example.de"};
 
-QByteArray Generator::word()
-{
-    return kWords[pick(0, int(sizeof kWords / sizeof *kWords) - 1)];
-}
+QByteArray Generator::word() { return kWords[pick(0, int(sizeof kWords / sizeof *kWords) - 1)]; }
 
 QByteArray Generator::sentence(int words)
 {
@@ -144,22 +147,18 @@ QByteArray Generator::messageId()
         + kDomains[pick(0, 3)] + '>';
 }
 
-QByteArray Generator::boundary()
-{
-    return "=_boundary_" + QByteArray::number(pick(100000000, 999999999));
-}
+QByteArray Generator::boundary() { return "=_boundary_" + QByteArray::number(pick(100000000, 999999999)); }
 
 QByteArray Generator::commonHead(int serial)
 {
     static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char *const months[]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     QByteArray h;
     h += "Return-Path: <bounce" + QByteArray::number(serial) + "@example.org>\n";
     h += "Received: from mx.example.org (mx.example.org [192.0.2.1])\n\tby mail.example.net with ESMTPS id "
-        + QByteArray::number(pick(100000, 999999)) + ";\n\t" + days[pick(0, 6)] + ", "
-        + QByteArray::number(pick(1, 28)) + " " + months[pick(0, 11)] + " 2026 10:" + QByteArray::number(pick(10, 59))
-        + ":00 +0000\n";
+        + QByteArray::number(pick(100000, 999999)) + ";\n\t" + days[pick(0, 6)] + ", " + QByteArray::number(pick(1, 28))
+        + " " + months[pick(0, 11)] + " 2026 10:" + QByteArray::number(pick(10, 59)) + ":00 +0000\n";
     h += "From: " + mailbox() + '\n';
     h += "To: " + addressList(chance(20) ? pick(10, 60) : pick(1, 3)) + '\n';
     if (chance(40)) {
@@ -260,14 +259,30 @@ QByteArray Generator::mixedBody(QByteArray &headers)
     QByteArray body = "--" + b + "\nContent-Type: text/plain; charset=utf-8\n\n" + paragraphs(pick(1, 4));
     for (int i = pick(1, 3); i > 0; --i) {
         // Log-uniform sizes from 10 KB to 5 MB, so most attachments are small and a few are large.
-        const double exponent = std::uniform_real_distribution<double>(std::log(10e3), std::log(5e6))(rng);
-        const int size = int(std::exp(exponent));
-        const QByteArray name = "Ber%C3%BCcht_" + QByteArray::number(i) + "_%E6%97%A5%E6%9C%AC.pdf";
-        body += "\n--" + b + "\nContent-Type: application/pdf; name*=utf-8''" + name
-            + "\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment;\n filename*0*=utf-8''" + name
-            + ";\n filename*1=\".pdf\"\n\n" + base64Lines(size);
+        const double exponent
+            = std::uniform_real_distribution<double>(std::log(10e3), std::log(double(maxAttachment)))(rng);
+        body += attachmentPart(b, i, int(std::exp(exponent)));
     }
     return body + "\n--" + b + "--\n";
+}
+
+QByteArray Generator::attachmentPart(const QByteArray &boundary, int index, int bytes)
+{
+    const QByteArray name = "Ber%C3%BCcht_" + QByteArray::number(index) + "_%E6%97%A5%E6%9C%AC.pdf";
+    return "\n--" + boundary + "\nContent-Type: application/pdf; name*=utf-8''" + name
+        + "\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment;\n filename*0*=utf-8''" + name
+        + ";\n filename*1=\".pdf\"\n\n" + base64Lines(bytes);
+}
+
+QByteArray Generator::messageWithAttachment(int encodedBytes)
+{
+    QByteArray headers = commonHead(0);
+    const QByteArray b = boundary();
+    headers += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n";
+    // 57 bytes make a line of 76 characters and its LF.
+    const QByteArray body = "--" + b + "\nContent-Type: text/plain; charset=utf-8\n\n" + paragraphs(3)
+        + attachmentPart(b, 1, int(qint64(encodedBytes) * 57 / 77)) + "\n--" + b + "--\n";
+    return headers + '\n' + body;
 }
 
 QByteArray Generator::forwardBody(QByteArray &headers, int depth, int serial)
@@ -330,11 +345,15 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Writes a deterministic benchmark mailbox."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("messages"), QStringLiteral("Number of messages."), QStringLiteral("N"),
-                      QStringLiteral("2000")});
-    parser.addOption({QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("S"),
-                      QStringLiteral("20261222")});
+        QStringLiteral("2000")});
     parser.addOption(
-        {QStringLiteral("scale"), QStringLiteral("Repeat the mailbox K times."), QStringLiteral("K"), QStringLiteral("1")});
+        {QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("S"), QStringLiteral("20261222")});
+    parser.addOption({QStringLiteral("scale"), QStringLiteral("Repeat the mailbox K times."), QStringLiteral("K"),
+        QStringLiteral("1")});
+    parser.addOption({QStringLiteral("max-attachment"), QStringLiteral("Largest attachment in bytes."),
+        QStringLiteral("BYTES"), QStringLiteral("5000000")});
+    parser.addOption({QStringLiteral("big-attachment"),
+        QStringLiteral("Write one message with a base64 attachment of this size."), QStringLiteral("MIB")});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The mbox file to write."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
@@ -345,10 +364,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "make-mailbox: %s: %s\n", qPrintable(out.fileName()), qPrintable(out.errorString()));
         return 2;
     }
+    const quint32 seed = parser.value(QStringLiteral("seed")).toUInt();
+    const int maxAttachment = qMax(10001, parser.value(QStringLiteral("max-attachment")).toInt());
+    if (parser.isSet(QStringLiteral("big-attachment"))) {
+        const int mib = qBound(1, parser.value(QStringLiteral("big-attachment")).toInt(), 1000);
+        out.write(Generator(seed, maxAttachment).messageWithAttachment(mib << 20));
+        return 0;
+    }
     const int count = parser.value(QStringLiteral("messages")).toInt();
     const int scale = parser.value(QStringLiteral("scale")).toInt();
     for (int round = 0; round < scale; ++round) {
-        Generator generator(parser.value(QStringLiteral("seed")).toUInt());
+        Generator generator(seed, maxAttachment);
         for (int i = 0; i < count; ++i) {
             out.write("From generator@example.org Tue Dec 22 10:00:00 2026\n");
             out.write(quoteFromLines(generator.message(round * count + i)));

@@ -5,33 +5,44 @@
 //   headers   parse, walk, and From, To, Subject, Date, Message-ID as Unicode text
 //   decode    parse, walk, and every leaf body decoded (text bodies converted to Unicode)
 //   write     parse and write the message back out
-// Peak memory is measured per library in a separate process (--memory LIBRARY FILE).
+// Times are the CPU time of the measuring thread (wall time for the thread comparison), the
+// median of the rounds, each library in turn within a round. The other modes measure Velmo's
+// growth and scaling, and peak memory per library:
 //
-//   velmo-vs-gmime [--rounds N] INPUT...      (mbox files, message files or directories)
-//   velmo-vs-gmime --memory velmo|gmime FILE
+//   velmo-vs-gmime [--rounds N] [--only velmo|gmime] [--workload W] INPUT...
+//   velmo-vs-gmime --growth [--rounds N] SMALL LARGE     time of LARGE over time of SMALL
+//   velmo-vs-gmime --threads [--rounds N] INPUT...        two threads against one, both libraries
+//   velmo-vs-gmime --slow-inputs [--rounds N]             time per byte against ordinary mail
+//   velmo-vs-gmime --memory velmo|gmime|both FILE         peak memory, one process per library
+//
+// INPUT is an mbox file, a message file or a directory of message files.
 #include "benchinput.h"
 
 #include <velmo/velmo.h>
 
 #include <gmime/gmime.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
 
 enum Workload { Parse, Headers, Decode, Write };
 const char *const workloadNames[] = {"parse", "headers", "decode", "write"};
+const Workload allWorkloads[] = {Parse, Headers, Decode, Write};
 
 // Velmo ---------------------------------------------------------------------------------------
 
@@ -148,17 +159,57 @@ long gmimeRun(const QByteArray &raw, Workload w)
 
 // Harness -------------------------------------------------------------------------------------
 
-double secondsFor(const QVector<QByteArray> &messages, const std::function<long(const QByteArray &)> &run)
+using Run = std::function<long(const QByteArray &)>;
+
+// Keeps the work observable, so that no run is optimised away.
+void consume(long work)
+{
+    if (work < 0) {
+        std::printf("%ld\n", work);
+    }
+}
+
+long runAll(const QVector<QByteArray> &messages, const Run &run, int first = 0, int step = 1)
+{
+    long work = 0;
+    for (int i = first; i < messages.size(); i += step) {
+        work += run(messages.at(i));
+    }
+    return work;
+}
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// CPU time of this thread, not wall time: on a shared machine the time other processes take
+// the core away would otherwise count against whichever library was running.
+double secondsFor(const QVector<QByteArray> &messages, const Run &run)
+{
+    const double start = threadCpuSeconds();
+    consume(runAll(messages, run));
+    return threadCpuSeconds() - start;
+}
+
+// Wall time for @p threads threads, each taking every threads-th message.
+double secondsInThreads(const QVector<QByteArray> &messages, const Run &run, int threads)
 {
     QElapsedTimer timer;
     timer.start();
-    long work = 0;
-    for (const QByteArray &m : messages) {
-        work += run(m);
+    std::vector<std::thread> pool;
+    std::vector<long> work(size_t(threads), 0);
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] { work[size_t(t)] = runAll(messages, run, t, threads); });
+    }
+    for (std::thread &thread : pool) {
+        thread.join();
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (work < 0) { // keeps the work observable
-        std::printf("%ld\n", work);
+    for (long w : work) {
+        consume(w);
     }
     return seconds;
 }
@@ -169,30 +220,182 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The median over @p rounds of each of the timings, taken in turn within every round, so that
+// drifting machine load affects them alike. An untimed first round warms caches and allocator.
+std::vector<double> alternately(int rounds, const std::vector<std::function<double()>> &timings)
+{
+    for (const std::function<double()> &timing : timings) {
+        timing();
+    }
+    std::vector<std::vector<double>> samples(timings.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < timings.size(); ++i) {
+            samples[i].push_back(timings[i]());
+        }
+    }
+    std::vector<double> medians;
+    for (const std::vector<double> &s : samples) {
+        medians.push_back(median(s));
+    }
+    return medians;
+}
+
+Run velmoWorkload(Workload w)
+{
+    return [w](const QByteArray &m) { return velmoRun(m, w); };
+}
+
+Run gmimeWorkload(Workload w)
+{
+    return [w](const QByteArray &m) { return gmimeRun(m, w); };
+}
+
+qint64 totalBytes(const QVector<QByteArray> &messages)
+{
+    qint64 bytes = 0;
+    for (const QByteArray &m : messages) {
+        bytes += m.size();
+    }
+    return bytes;
+}
+
+void printInputLine(const char *what, const QVector<QByteArray> &messages, int rounds)
+{
+    std::printf("%s%d messages, %.1f MiB, %d rounds, medians\n", what, int(messages.size()),
+        totalBytes(messages) / 1048576.0, rounds);
+}
+
+int sideBySide(const QVector<QByteArray> &messages, int rounds, const QString &only, const std::vector<Workload> &which)
+{
+    const double mib = totalBytes(messages) / 1048576.0;
+    printInputLine("", messages, rounds);
+    std::printf("%-8s %12s %12s %8s\n", "workload", "Velmo MiB/s", "GMime MiB/s", "ratio");
+    for (Workload w : which) {
+        const bool velmo = only != QLatin1String("gmime");
+        const bool gmime = only != QLatin1String("velmo");
+        std::vector<std::function<double()>> timings;
+        if (velmo) {
+            timings.push_back([&] { return secondsFor(messages, velmoWorkload(w)); });
+        }
+        if (gmime) {
+            timings.push_back([&] { return secondsFor(messages, gmimeWorkload(w)); });
+        }
+        const std::vector<double> t = alternately(rounds, timings);
+        const double v = velmo ? mib / t.front() : 0;
+        const double g = gmime ? mib / t.back() : 0;
+        std::printf("%-8s %12.1f %12.1f %8.2f\n", workloadNames[w], v, g, velmo && gmime ? v / g : 0.0);
+    }
+    return 0;
+}
+
+int growth(const QString &smallPath, const QString &largePath, int rounds)
+{
+    const QVector<QByteArray> small = BenchInput::load({smallPath});
+    const QVector<QByteArray> large = BenchInput::load({largePath});
+    if (small.isEmpty() || large.isEmpty()) {
+        std::fprintf(stderr, "velmo-vs-gmime: --growth needs two non-empty inputs\n");
+        return 2;
+    }
+    const double sizeRatio = double(totalBytes(large)) / double(totalBytes(small));
+    printInputLine("small: ", small, rounds);
+    printInputLine("large: ", large, rounds);
+    std::printf("Velmo, large over small: size %.2f times\n", sizeRatio);
+    std::printf("%-8s %10s %10s %10s %14s\n", "workload", "small s", "large s", "time ratio", "per byte ratio");
+    for (Workload w : allWorkloads) {
+        const Run run = velmoWorkload(w);
+        const std::vector<double> t
+            = alternately(rounds, {[&] { return secondsFor(small, run); }, [&] { return secondsFor(large, run); }});
+        std::printf(
+            "%-8s %10.3f %10.3f %10.2f %14.3f\n", workloadNames[w], t[0], t[1], t[1] / t[0], t[1] / t[0] / sizeRatio);
+    }
+    return 0;
+}
+
+// GMime's speed-up is printed beside Velmo's as a control: what both lose, the machine took
+// (shared cores, a lower clock with more cores busy, memory bandwidth).
+int threads(const QVector<QByteArray> &messages, int rounds)
+{
+    printInputLine("", messages, rounds);
+    std::printf("two threads on separate messages against one thread (wall time)\n");
+    std::printf("%-8s %12s %12s %14s %14s\n", "workload", "Velmo 1 s", "Velmo 2 s", "Velmo speed-up", "GMime speed-up");
+    for (Workload w : allWorkloads) {
+        const Run velmo = velmoWorkload(w);
+        const Run gmime = gmimeWorkload(w);
+        const std::vector<double> t = alternately(rounds,
+            {[&] { return secondsInThreads(messages, velmo, 1); }, [&] { return secondsInThreads(messages, velmo, 2); },
+                [&] { return secondsInThreads(messages, gmime, 1); },
+                [&] { return secondsInThreads(messages, gmime, 2); }});
+        std::printf("%-8s %12.3f %12.3f %14.2f %14.2f\n", workloadNames[w], t[0], t[1], t[0] / t[1], t[2] / t[3]);
+    }
+    return 0;
+}
+
+// The slow-input workload: parse, and the address headers as text.
+long velmoSlowInputRun(const QByteArray &raw)
+{
+    Velmo::Message m;
+    m.setContent(raw);
+    m.parse();
+    return m.from()->asUnicodeString().size() + m.to()->asUnicodeString().size() + velmoWalk(&m, Parse);
+}
+
+int slowInputs(int rounds)
+{
+    std::vector<QVector<QByteArray>> inputs;
+    std::vector<std::function<double()>> timings;
+    for (int i = 0; i < BenchInput::slowInputCount(); ++i) {
+        inputs.push_back({BenchInput::slowInput(i)});
+    }
+    for (const QVector<QByteArray> &input : inputs) {
+        timings.push_back([&input] { return secondsFor(input, velmoSlowInputRun); });
+    }
+    const std::vector<double> t = alternately(rounds, timings);
+    const double ordinaryPerByte = t[0] / inputs[0].first().size();
+    std::printf("Velmo, slow inputs, %d rounds, medians\n", rounds);
+    std::printf("%-16s %10s %10s %10s\n", "input", "MiB", "ns/byte", "ratio");
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const double perByte = t[i] / inputs[i].first().size();
+        std::printf("%-16s %10.1f %10.2f %10.2f\n", BenchInput::slowInputName(int(i)),
+            inputs[i].first().size() / 1048576.0, perByte * 1e9, perByte / ordinaryPerByte);
+    }
+    return 0;
+}
+
 long peakRssKiB()
 {
-    struct rusage usage {
-    };
+    struct rusage usage
+    { };
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-int measureMemory(const QString &library, const QString &file)
+// Peak memory of loading, parsing and decoding FILE in this process, above the peak before.
+int memoryOf(const QString &library, const QString &file)
 {
     const long baseline = peakRssKiB();
     const QVector<QByteArray> messages = BenchInput::load({file});
-    qint64 bytes = 0;
+    const qint64 bytes = totalBytes(messages);
     for (const QByteArray &m : messages) {
-        bytes += m.size();
-        if (library == QLatin1String("velmo")) {
-            velmoRun(m, Decode);
-        } else {
-            gmimeRun(m, Decode);
-        }
+        consume(library == QLatin1String("velmo") ? velmoRun(m, Decode) : gmimeRun(m, Decode));
     }
     const long peak = peakRssKiB();
-    std::printf("%s peak %.1f MiB above baseline for %.1f MiB of mail: %.2f times the size\n", qPrintable(library),
-                (peak - baseline) / 1024.0, bytes / 1048576.0, (peak - baseline) * 1024.0 / double(bytes));
+    std::printf("%-6s peak %8.1f MiB above baseline for %8.1f MiB of mail: %5.2f times its size\n", qPrintable(library),
+        (peak - baseline) / 1024.0, bytes / 1048576.0, (peak - baseline) * 1024.0 / double(bytes));
+    return 0;
+}
+
+// Each library in a process of its own, so that neither inherits the other's peak.
+int memoryOfBoth(const QString &file)
+{
+    for (const char *library : {"velmo", "gmime"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("--memory"), QLatin1String(library), file});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -202,36 +405,60 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     g_mime_init();
-    QStringList args = app.arguments().mid(1);
-    if (args.size() == 3 && args[0] == QLatin1String("--memory")) {
-        return measureMemory(args[1], args[2]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Velmo and GMime 3 side by side on the same messages."));
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds per timing (median)."),
+        QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption onlyOption(
+        QStringLiteral("only"), QStringLiteral("Run one library (for profiling)."), QStringLiteral("velmo|gmime"));
+    const QCommandLineOption workloadOption(
+        QStringLiteral("workload"), QStringLiteral("Run one workload."), QStringLiteral("parse|headers|decode|write"));
+    const QCommandLineOption memoryOption(QStringLiteral("memory"),
+        QStringLiteral("Peak memory of parsing and decoding FILE."), QStringLiteral("velmo|gmime|both"));
+    const QCommandLineOption growthOption(QStringLiteral("growth"), QStringLiteral("Time of LARGE over SMALL."));
+    const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("Two threads against one."));
+    const QCommandLineOption slowOption(
+        QStringLiteral("slow-inputs"), QStringLiteral("Time per byte of the slow inputs against ordinary mail."));
+    parser.addOptions(
+        {roundsOption, onlyOption, workloadOption, memoryOption, growthOption, threadsOption, slowOption});
+    parser.addPositionalArgument(
+        QStringLiteral("input"), QStringLiteral("mbox files, message files, directories"), QStringLiteral("INPUT..."));
+    parser.process(app);
+
+    const QStringList inputs = parser.positionalArguments();
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    if (parser.isSet(slowOption)) {
+        return slowInputs(rounds);
     }
-    int rounds = 5;
-    if (args.size() >= 2 && args[0] == QLatin1String("--rounds")) {
-        rounds = std::max(1, args[1].toInt());
-        args = args.mid(2);
-    }
-    const QVector<QByteArray> messages = BenchInput::load(args);
-    if (messages.isEmpty()) {
-        std::fprintf(stderr, "usage: velmo-vs-gmime [--rounds N] INPUT... | --memory velmo|gmime FILE\n");
-        return 2;
-    }
-    qint64 bytes = 0;
-    for (const QByteArray &m : messages) {
-        bytes += m.size();
-    }
-    const double mib = bytes / 1048576.0;
-    std::printf("%d messages, %.1f MiB, %d rounds, median throughput\n", int(messages.size()), mib, rounds);
-    std::printf("%-8s %12s %12s %8s\n", "workload", "Velmo MiB/s", "GMime MiB/s", "ratio");
-    for (Workload w : {Parse, Headers, Decode, Write}) {
-        std::vector<double> velmo, gmime;
-        for (int r = 0; r < rounds; ++r) {
-            velmo.push_back(secondsFor(messages, [w](const QByteArray &m) { return velmoRun(m, w); }));
-            gmime.push_back(secondsFor(messages, [w](const QByteArray &m) { return gmimeRun(m, w); }));
+    if (parser.isSet(memoryOption)) {
+        const QString library = parser.value(memoryOption);
+        if (inputs.size() != 1) {
+            parser.showHelp(2);
         }
-        const double v = mib / median(velmo);
-        const double g = mib / median(gmime);
-        std::printf("%-8s %12.1f %12.1f %8.2f\n", workloadNames[w], v, g, v / g);
+        return library == QLatin1String("both") ? memoryOfBoth(inputs.first()) : memoryOf(library, inputs.first());
     }
-    return 0;
+    if (parser.isSet(growthOption)) {
+        if (inputs.size() != 2) {
+            parser.showHelp(2);
+        }
+        return growth(inputs[0], inputs[1], rounds);
+    }
+    const QVector<QByteArray> messages = BenchInput::load(inputs);
+    if (messages.isEmpty()) {
+        std::fprintf(stderr, "velmo-vs-gmime: no messages in the input\n");
+        parser.showHelp(2);
+    }
+    if (parser.isSet(threadsOption)) {
+        return threads(messages, rounds);
+    }
+    std::vector<Workload> which(std::begin(allWorkloads), std::end(allWorkloads));
+    if (parser.isSet(workloadOption)) {
+        const QString name = parser.value(workloadOption);
+        which.erase(std::remove_if(which.begin(), which.end(),
+                        [&](Workload w) { return name != QLatin1String(workloadNames[w]); }),
+            which.end());
+    }
+    return sideBySide(messages, rounds, parser.value(onlyOption), which);
 }

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VELMO_BASE64_AVX2 1
+#endif
+
 namespace Tarsk {
 
 namespace {
@@ -79,6 +84,91 @@ inline void encodeFinalGroup(const unsigned char *in, int length, char *out)
     }
 }
 
+#ifdef VELMO_BASE64_AVX2
+bool hasAvx2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+/**
+ * Decodes 32 characters to 24 bytes per step while they are in the alphabet, skipping one
+ * character outside it (such as the LF of a line) per step, and stops in front of a block that it
+ * cannot take: the scalar loop then takes the groups up to the odd character.
+ *
+ * The characters are classed by their two nibbles, as Muła and Lemire describe for AVX2: for each
+ * low nibble a table holds the classes of high nibble for which that byte is outside the
+ * alphabet, and a second table gives the class of each high nibble, so one AND of two lookups
+ * finds every outsider. The offset from character to sextet depends only on the high nibble,
+ * except for '/', which shares its nibble with '+'. Writes 32 bytes per step, of which the last 8
+ * are spare, so it needs that much room.
+ */
+__attribute__((target("avx2"))) void decodeBlocksAvx2(
+    const unsigned char *&scursor, const unsigned char *send, char *&dcursor, const char *dend)
+{
+    const __m256i invalidForLow = _mm256_setr_epi8( //
+        0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A, //
+        0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i classOfHigh = _mm256_setr_epi8( //
+        0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, //
+        0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // Indexed by the high nibble, less one for '/': '/' +16, '+' +19, digits +4, letters -65, -71.
+    const __m256i offsetOfHigh = _mm256_setr_epi8( //
+        0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, //
+        0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The 24-bit groups stand in 32-bit lanes with the first byte highest; these pick the three
+    // bytes of each lane in order, then the twelve bytes of both halves.
+    const __m256i groupBytes = _mm256_setr_epi8( //
+        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, //
+        2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i halves = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i index = _mm256_setr_epi8( //
+        0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+        30, 31);
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i slash = _mm256_set1_epi8('/');
+
+    const unsigned char *s = scursor;
+    char *d = dcursor;
+    while (send - s >= 32 && dend - d >= 32) {
+        __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        const __m256i invalid = _mm256_and_si256(_mm256_shuffle_epi8(invalidForLow, _mm256_and_si256(in, lowNibble)),
+            _mm256_shuffle_epi8(classOfHigh, _mm256_and_si256(_mm256_srli_epi32(in, 4), lowNibble)));
+        int consumed = 32;
+        if (!_mm256_testz_si256(invalid, invalid)) {
+            const unsigned outsiders
+                = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(invalid, _mm256_setzero_si256())));
+            // Only one, not the pad, and the character after the block is in the alphabet too.
+            if ((outsiders & (outsiders - 1)) != 0 || send - s < 33) {
+                break;
+            }
+            const int at = __builtin_ctz(outsiders);
+            if (s[at] == '=' || (sextetOf(static_cast<char>(s[32])) & kNotInAlphabet)) {
+                break;
+            }
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + 1));
+            in = _mm256_blendv_epi8(after, in, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(at)), index));
+            consumed = 33;
+        }
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(in, 4), lowNibble);
+        const __m256i sextets = _mm256_add_epi8(
+            in, _mm256_shuffle_epi8(offsetOfHigh, _mm256_add_epi8(_mm256_cmpeq_epi8(in, slash), high)));
+        // a b c d -> (a << 6 | b), (c << 6 | d) -> (ab << 12 | cd)
+        const __m256i pairs = _mm256_maddubs_epi16(sextets, _mm256_set1_epi32(0x01400140));
+        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, groupBytes), halves);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), bytes);
+        s += consumed;
+        d += 24;
+    }
+    scursor = s;
+    dcursor = d;
+}
+#endif
+
 class Base64Decoder : public Decoder
 {
 public:
@@ -135,6 +225,11 @@ private:
     {
         const unsigned char *s = reinterpret_cast<const unsigned char *>(scursor);
         char *d = dcursor;
+#ifdef VELMO_BASE64_AVX2
+        if (hasAvx2()) {
+            decodeBlocksAvx2(s, reinterpret_cast<const unsigned char *>(send), d, dend);
+        }
+#endif
         // Two groups per step; the first group's fourth byte is overwritten by the second.
         while (send - reinterpret_cast<const char *>(s) >= 8 && dend - d >= 8) {
             const std::uint32_t a

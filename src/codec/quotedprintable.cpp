@@ -5,6 +5,14 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#define VELMO_QP_SSSE3 1
+#endif
+
 namespace Tarsk {
 
 namespace {
@@ -51,40 +59,151 @@ constexpr ByteSet makeAttributeChars()
 constexpr ByteSet kQuotedPrintableLiterals = makeQuotedPrintableLiterals();
 constexpr ByteSet kAttributeChars = makeAttributeChars();
 
-// The bytes a decoder cannot simply copy.
-constexpr ByteSet kQuotedPrintableSpecials = makeByteSet("=");
-constexpr ByteSet kQuotedPrintableCrlfSpecials = makeByteSet("=\r");
-constexpr ByteSet kQSpecials = makeByteSet("=_");
-constexpr ByteSet kPercentSpecials = makeByteSet("%");
-
-constexpr char loneMember(const ByteSet &set)
-{
-    int count = 0;
-    char member = 0;
-    for (int c = 1; c < 256; ++c) {
-        if (set[c]) {
-            ++count;
-            member = char(c);
-        }
-    }
-    return count == 1 ? member : 0;
-}
-
 struct EscapeRules
 {
     char escape;
     bool underscoreIsSpace; // RFC 2047 4.2 (2)
     bool lineBreaks; // soft line breaks, and CRLF line ends turned into LF in NewlineCRLF mode
-    const ByteSet *specials;
-    char loneSpecial; // the only member of specials, which memchr finds fastest; or 0
 };
 
-constexpr EscapeRules kQuotedPrintableRules {
-    '=', false, true, &kQuotedPrintableSpecials, loneMember(kQuotedPrintableSpecials)};
-constexpr EscapeRules kQRules {'=', true, false, &kQSpecials, loneMember(kQSpecials)};
-constexpr EscapeRules kPercentRules {'%', false, false, &kPercentSpecials, loneMember(kPercentSpecials)};
+constexpr EscapeRules kQuotedPrintableRules {'=', false, true};
+constexpr EscapeRules kQRules {'=', true, false};
+constexpr EscapeRules kPercentRules {'%', false, false};
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The offset of the first of the 16 bytes at @p p that is @p a or @p b, or 16.
+inline int firstOfTwoIn16(const char *p, char a, char b)
+{
+#ifdef __SSE2__
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(a)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b))));
+    return found ? __builtin_ctz(static_cast<unsigned>(found)) : 16;
+#else
+    for (int i = 0; i < 16; ++i) {
+        if (p[i] == a || p[i] == b) {
+            return i;
+        }
+    }
+    return 16;
+#endif
+}
+
+#ifdef VELMO_QP_SSSE3
+bool hasSsse3()
+{
+    static const bool ssse3 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+    }();
+    return ssse3;
+}
+
+// For each 8-bit mask the offsets of its set bits, ascending, then 0x80 (which a byte shuffle
+// reads as "zero"): the shuffle that packs the kept bytes of eight to the front.
+struct PackTable
+{
+    unsigned char offsets[256][8];
+};
+
+constexpr PackTable makePackTable()
+{
+    PackTable table {};
+    for (int mask = 0; mask < 256; ++mask) {
+        int n = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if (mask & (1 << bit)) {
+                table.offsets[mask][n++] = static_cast<unsigned char>(bit);
+            }
+        }
+        while (n < 8) {
+            table.offsets[mask][n++] = 0x80;
+        }
+    }
+    return table;
+}
+constexpr PackTable kPack = makePackTable();
+
+// The values of the hex digits (either case) among the bytes of @p c, and in @p valid which of
+// them are hex digits; 0 for the others.
+__attribute__((target("ssse3,popcnt"))) inline __m128i hexDigitValues(__m128i c, __m128i &valid)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), zero);
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), zero);
+    valid = _mm_or_si128(isDigit, isLetter);
+    return _mm_or_si128(
+        _mm_and_si128(isDigit, digit), _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+/**
+ * Quoted-printable with LF line ends, 16 bytes per step whatever they hold, so that escapes at
+ * random places cost no mispredicted branch each: every '=' of the block that two hex digits
+ * follow becomes its byte, every one that an LF follows (a soft line break) goes with the LF,
+ * and the bytes that remain are packed together. A block with any other '=', or with an escape
+ * that runs past its end, is taken up to that '='; the byte-wise loop goes on from there. Reads
+ * 17 bytes and writes up to 16 per step.
+ */
+__attribute__((target("ssse3,popcnt"))) void decodeQuotedPrintableBlocks(
+    const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
+{
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const char *s = scursor;
+    char *d = dcursor;
+    while (send - s >= 17 && dend - d >= 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i isEquals = _mm_cmpeq_epi8(in, equals);
+        // No shortcut for a block without '=': in mail text that is a coin toss, and a branch
+        // on it would be mispredicted every other block.
+        const unsigned equalSigns = static_cast<unsigned>(_mm_movemask_epi8(isEquals));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 1));
+        __m128i highValid;
+        const __m128i high = hexDigitValues(next, highValid);
+        // The second digits are the first ones one byte on; the last position has none, but an
+        // escape there is a stop anyway.
+        const __m128i low = _mm_srli_si128(high, 1);
+        const __m128i lowValid = _mm_srli_si128(highValid, 1);
+        const __m128i isEscape = _mm_and_si128(isEquals, _mm_and_si128(highValid, lowValid));
+        const unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(isEscape));
+        const unsigned softBreaks
+            = equalSigns & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lineFeed)));
+        const unsigned stops = (equalSigns & ~(escapes | softBreaks)) | (escapes & 0xC000u) | (softBreaks & 0x8000u);
+        // The block up to its first stop: all of it without one (the lowest bit less one, cut to
+        // 16 bits, is then 0xFFFF); nothing when the block begins with one.
+        const unsigned inBlock = ((stops & (0u - stops)) - 1) & 0xFFFFu;
+        if (inBlock == 0) {
+            break;
+        }
+        const unsigned e = escapes & inBlock;
+        const unsigned b = softBreaks & inBlock;
+        const unsigned keep = inBlock & ~(e << 1 | e << 2 | b | b << 1);
+        // high << 4 | low; a 16-bit shift, so the nibble that moves into the next byte is masked.
+        const __m128i pairs
+            = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(high, 4), _mm_set1_epi8(static_cast<char>(0xF0))), low);
+        const __m128i bytes = _mm_or_si128(_mm_and_si128(isEscape, pairs), _mm_andnot_si128(isEscape, in));
+        const __m128i lowShuffle = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.offsets[keep & 0xFF]));
+        const __m128i highShuffle = _mm_add_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.offsets[keep >> 8])), _mm_set1_epi8(8));
+        const int lowCount = __builtin_popcount(keep & 0xFF);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_shuffle_epi8(bytes, lowShuffle));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + lowCount), _mm_shuffle_epi8(bytes, highShuffle));
+        d += lowCount + __builtin_popcount(keep >> 8);
+        // A branch that goes the same way nearly always, so the next load need not wait for
+        // this block's count.
+        if (__builtin_expect(stops == 0, 1)) {
+            s += 16;
+        } else {
+            s += __builtin_ctz(stops);
+        }
+    }
+    scursor = s;
+    dcursor = d;
+}
+#endif
 
 /**
  * Decodes the escape followed by two hex digits (either case) into that byte and copies the
@@ -99,8 +218,9 @@ public:
     EscapeDecoder(Codec::NewlineType newline, const EscapeRules &rules)
         : Decoder(newline)
         , mRules(rules)
-        , mSpecials(crlfLineEnds() ? kQuotedPrintableCrlfSpecials : *rules.specials)
-        , mLoneSpecial(crlfLineEnds() ? '\0' : rules.loneSpecial)
+        , mOtherSpecial(crlfLineEnds()      ? '\r'
+                  : rules.underscoreIsSpace ? '_'
+                                            : rules.escape)
     { }
 
     bool decode(const char *&scursor, const char *const send, char *&dcursor, const char *const dend) override
@@ -110,7 +230,7 @@ public:
         }
         while (scursor != send) {
             if (mState == State::Text) {
-                copyText(scursor, send, dcursor, dend);
+                decodeRun(scursor, send, dcursor, dend);
                 if (scursor == send) {
                     break;
                 }
@@ -164,24 +284,79 @@ private:
 
     bool crlfLineEnds() const { return mRules.lineBreaks && mNewline == Codec::NewlineCRLF; }
 
-    // Copies the run of bytes that stand for themselves, as far as the output has room.
-    void copyText(const char *&scursor, const char *const send, char *&dcursor, const char *const dend) const
+    // Copies the bytes that stand for themselves and takes the common sequences in place ("=XX",
+    // the soft line break "=" LF, '_' of "Q", CRLF line ends), as far as the output has room;
+    // stops in front of any other special, which the state machine then reads byte by byte.
+    // Plain bytes go 16 at a time where input and output have room for that many.
+    void decodeRun(const char *&scursor, const char *const send, char *&dcursor, const char *const dend) const
     {
+        const char escape = mRules.escape;
         const char *s = scursor;
-        const char *end = s + qMin(send - s, dend - dcursor);
-        if (mLoneSpecial) {
-            if (const void *special = std::memchr(s, mLoneSpecial, size_t(end - s))) {
-                end = static_cast<const char *>(special);
-            }
-        } else {
-            const char *p = s;
-            while (p != end && !mSpecials[static_cast<unsigned char>(*p)]) {
-                ++p;
-            }
-            end = p;
+        char *d = dcursor;
+#ifdef VELMO_QP_SSSE3
+        if (mRules.lineBreaks && mOtherSpecial == escape && hasSsse3()) {
+            decodeQuotedPrintableBlocks(s, send, d, dend);
         }
-        copyBytes(s, end - s, dcursor);
-        scursor = end;
+#endif
+        for (;;) {
+            const qsizetype room = qMin(send - s, dend - d);
+            qsizetype run = 0;
+            if (room >= 16) {
+                run = firstOfTwoIn16(s, escape, mOtherSpecial);
+                // All 16 go out; the bytes behind the run are overwritten next or cut off.
+                std::memcpy(d, s, 16);
+            } else {
+                while (run < room && s[run] != escape && s[run] != mOtherSpecial) {
+                    ++run;
+                }
+                copyBytes(s, run, d);
+                d -= run;
+            }
+            s += run;
+            d += run;
+            if (run == 16) {
+                continue;
+            }
+            if (run == room || !decodeSpecial(s, send, d)) {
+                break;
+            }
+        }
+        scursor = s;
+        dcursor = d;
+    }
+
+    // Takes the special at @p s with what follows it when the sequence is complete and common;
+    // the output has room for a byte. Anything else is left to the state machine.
+    bool decodeSpecial(const char *&s, const char *const send, char *&d) const
+    {
+        const qsizetype left = send - s;
+        if (*s == mRules.escape) {
+            if (left >= 3 && isHexDigit(s[1]) && isHexDigit(s[2])) {
+                *d++ = hexPairValue(s[1], s[2]);
+                s += 3;
+                return true;
+            }
+            if (mRules.lineBreaks && left >= 2 && s[1] == '\n') {
+                s += 2;
+                return true;
+            }
+            if (crlfLineEnds() && left >= 3 && s[1] == '\r' && s[2] == '\n') {
+                s += 3;
+                return true;
+            }
+            return false;
+        }
+        if (*s == '_') { // only a special where it stands for a space
+            *d++ = ' ';
+            ++s;
+            return true;
+        }
+        if (left >= 2 && s[1] == '\n') { // CR in CRLF mode
+            *d++ = '\n';
+            s += 2;
+            return true;
+        }
+        return false;
     }
 
     // One byte through the state machine; false when it must be read again in the new state.
@@ -268,8 +443,9 @@ private:
     }
 
     const EscapeRules &mRules;
-    const ByteSet &mSpecials;
-    const char mLoneSpecial;
+    // Besides the escape, the byte the decoder cannot simply copy: CR where CRLF line ends are
+    // read, '_' where it stands for a space; or the escape once more.
+    const char mOtherSpecial;
     State mState = State::Text;
     char mHexDigit = 0;
     QByteArray mHeldBlanks;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Decoding of header text in which RFC 2047 encoded words may stand.
 #include "codec/codec_p.h"
+#include "util/codeclookup.h"
 
 #include <QTextCodec>
 
@@ -19,31 +20,9 @@ inline bool endsToken(char c) { return static_cast<unsigned char>(c) <= ' ' || c
 
 bool isAllLinearWhiteSpace(const char *begin, const char *end) { return std::all_of(begin, end, isLinearWhiteSpace); }
 
-// QTextCodec::codecForName takes a lock and normalises the name on every call, which costs more
-// than decoding a whole header; headers name the same few charsets over and over. The cache is
-// per thread, so it needs no lock of its own; its answers are Qt's, so it never changes a result.
 QTextCodec *textCodecFor(const QByteArray &charset)
 {
-    if (charset.isEmpty()) {
-        return nullptr;
-    }
-    struct Lookup
-    {
-        QByteArray charset;
-        QTextCodec *codec = nullptr;
-    };
-    thread_local std::array<Lookup, 4> recent;
-    thread_local size_t oldest = 0;
-    for (const Lookup &lookup : recent) {
-        if (lookup.charset == charset) {
-            return lookup.codec;
-        }
-    }
-    Lookup &lookup = recent[oldest];
-    oldest = (oldest + 1) % recent.size();
-    lookup.charset = charset;
-    lookup.codec = QTextCodec::codecForName(charset);
-    return lookup.codec;
+    return charset.isEmpty() ? nullptr : Velmo::codecForCharset(charset);
 }
 
 QTextCodec *fallbackTextCodec()

@@ -5,6 +5,7 @@
 
 #include "codec/tarsk.h"
 #include "content/content_p.h"
+#include "util/codeclookup.h"
 
 #include <velmo/content.h>
 #include <velmo/headers.h>
@@ -45,7 +46,7 @@ QByteArray separator(const QByteArray &head, const QByteArray &bodyLead, bool fr
 QTextCodec *textCodec(Content *c)
 {
     Headers::ContentType *ct = c->contentType(true);
-    QTextCodec *codec = QTextCodec::codecForName(ct->charset());
+    QTextCodec *codec = codecForCharset(ct->charset());
     if (!codec) {
         codec = QTextCodec::codecForLocale();
         ct->setCharset(codec->name());

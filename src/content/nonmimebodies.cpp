@@ -12,6 +12,8 @@
 #include <velmo/headers.h>
 #include <velmo/util.h>
 
+#include <cstring>
+
 namespace Velmo {
 
 namespace {
@@ -51,6 +53,24 @@ void makeFiles(Content *q, const Parser::NonMimeParser &parser, QByteArray (*dec
     }
 }
 
+// A uuencoded block has full lines, which begin with "M" after the line break: a body without
+// any such line holds none, and most text bodies are thus turned away by one search for a letter
+// that is rare at the start of a line, before the subject is even looked up.
+bool hasFullUuencodeLine(const QByteArray &body)
+{
+    const char *const end = body.constData() + body.size();
+    for (const char *p = body.constData() + 1; p < end; ++p) {
+        p = static_cast<const char *>(std::memchr(p, 'M', size_t(end - p)));
+        if (!p) {
+            return false;
+        }
+        if (p[-1] == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void ContentData::appendTextChild(Content *q, const QByteArray &text)
@@ -84,6 +104,9 @@ void ContentData::appendFileChild(Content *q, const QByteArray &name, const QByt
 
 bool ContentData::recogniseUuencode(Content *q)
 {
+    if (!hasFullUuencodeLine(body)) {
+        return false;
+    }
     Parser::UUEncoded parser(body, extractHeader(head, "Subject"));
     if (!parser.parse()) {
         return false;

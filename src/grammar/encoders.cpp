@@ -2,6 +2,7 @@
 #include "grammar/encoders.h"
 
 #include "util/addressspecials.h"
+#include "util/codeclookup.h"
 
 #include <QTextCodec>
 
@@ -70,7 +71,7 @@ struct CharsetBytes
 // cannot hold every character.
 CharsetBytes convertText(const QString &text, const QByteArray &charset)
 {
-    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
+    QTextCodec *codec = charset.isEmpty() ? nullptr : codecForCharset(charset);
     QByteArray name = charset;
     if (!codec) {
         codec = QTextCodec::codecForLocale();

@@ -26,6 +26,19 @@ inline bool asciiEqualsIgnoreCase(const char *a, size_t alen, const char *b, siz
     return true;
 }
 
+// The NUL-terminated strings @p a and @p b are equal, ignoring ASCII case.
+inline bool asciiEqualsIgnoreCase(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        if (asciiLower(*a) != asciiLower(*b)) {
+            return false;
+        }
+        if (*a == '\0') {
+            return true;
+        }
+    }
+}
+
 // The @p alen bytes at @p a begin with the @p plen bytes at @p prefix, ignoring ASCII case.
 inline bool asciiStartsWithIgnoreCase(const char *a, size_t alen, const char *prefix, size_t plen)
 {

@@ -53,7 +53,7 @@ bool Base::is(const char *t) const
     if (!t || !name) {
         return false;
     }
-    return asciiEqualsIgnoreCase(t, std::strlen(t), name, std::strlen(name));
+    return asciiEqualsIgnoreCase(t, name);
 }
 
 // RFC 2045 9: every field whose name begins with "Content-" belongs to MIME, known or not.

@@ -4,11 +4,14 @@
 #include <QHash>
 #include <QReadWriteLock>
 
+#include <array>
+
 namespace Velmo {
 
 namespace {
 
-struct CharsetTable {
+struct CharsetTable
+{
     QReadWriteLock lock;
     // Keyed by the upper-case name, so a lookup ignoring case is one hash probe whatever the
     // number of names that hostile mail made us see.
@@ -21,9 +24,8 @@ CharsetTable &table()
     return instance;
 }
 
-} // namespace
-
-QByteArray internCharsetName(const QByteArray &name)
+// The table's answer for @p name, without the per-thread memory below.
+QByteArray lookUp(const QByteArray &name)
 {
     const QByteArray key = name.toUpper();
     CharsetTable &t = table();
@@ -40,6 +42,32 @@ QByteArray internCharsetName(const QByteArray &name)
         it = t.entries.insert(key, key);
     }
     return *it;
+}
+
+} // namespace
+
+QByteArray internCharsetName(const QByteArray &name)
+{
+    // Mail names the same few charsets over and over: the last answers are kept per thread, so
+    // that most calls take neither the lock nor the upper-case copy. Entries of the table never
+    // change, so a remembered answer stays right.
+    struct Recent
+    {
+        QByteArray name;
+        QByteArray interned;
+    };
+    thread_local std::array<Recent, 4> recent;
+    thread_local size_t oldest = 0;
+    for (const Recent &r : recent) {
+        if (!r.name.isNull() && r.name == name) {
+            return r.interned;
+        }
+    }
+    Recent &r = recent[oldest];
+    oldest = (oldest + 1) % recent.size();
+    r.interned = lookUp(name);
+    r.name = QByteArray(name.constData(), name.size()); // a view of the caller's must not be kept
+    return r.interned;
 }
 
 } // namespace Velmo

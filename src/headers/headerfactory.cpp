@@ -5,8 +5,8 @@
 
 #include <velmo/headers.h>
 
-#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Velmo {
 namespace Headers {
@@ -21,7 +21,13 @@ Base *make()
 
 struct HeaderClass
 {
+    constexpr HeaderClass(const char *name, Base *(*create)())
+        : name(name)
+        , length(std::char_traits<char>::length(name))
+        , create(create)
+    { }
     const char *name;
+    size_t length;
     Base *(*create)();
 };
 
@@ -57,26 +63,6 @@ constexpr HeaderClass headerClasses[] = {
     {"User-Agent", make<UserAgent>},
 };
 
-// Compares the @p len bytes at @p name with @p candidate as far as the longer of the two reaches,
-// reading @p name only inside its length; a NUL ends a string, so the comparison stops where both
-// strings have ended. Field names hold no NUL (RFC 5322 3.6.8), so this is whole-name equality.
-bool matchesName(const char *name, size_t len, const char *candidate)
-{
-    const size_t candidateLen = std::strlen(candidate);
-    const size_t span = std::max(len, candidateLen);
-    for (size_t i = 0; i < span; ++i) {
-        const char a = i < len ? name[i] : '\0';
-        const char b = i < candidateLen ? candidate[i] : '\0';
-        if (a == '\0' && b == '\0') {
-            return true;
-        }
-        if (asciiLower(a) != asciiLower(b)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 Base *createHeader(const char *name, size_t len)
@@ -84,8 +70,13 @@ Base *createHeader(const char *name, size_t len)
     if (!name || len == 0) {
         return nullptr;
     }
+    // A NUL ends the name, so what stands behind one does not count (field names hold no NUL,
+    // RFC 5322 3.6.8).
+    if (const void *nul = std::memchr(name, '\0', len)) {
+        len = size_t(static_cast<const char *>(nul) - name);
+    }
     for (const HeaderClass &headerClass : headerClasses) {
-        if (matchesName(name, len, headerClass.name)) {
+        if (asciiEqualsIgnoreCase(name, len, headerClass.name, headerClass.length)) {
             return headerClass.create();
         }
     }

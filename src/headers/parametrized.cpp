@@ -2,6 +2,7 @@
 #include "grammar/encoders.h"
 #include "headers/headers_p.h"
 #include "headers/linebreaks_p.h"
+#include "util/codeclookup.h"
 #include "util/logging.h"
 
 #include <velmo/headerparsing.h>
@@ -76,7 +77,7 @@ ExtendedValueBytes convertValue(const QString &value, const QByteArray &charset)
     if (charset == "us-ascii") {
         return {charset, value.toLatin1()};
     }
-    QTextCodec *codec = QTextCodec::codecForName(charset);
+    QTextCodec *codec = codecForCharset(charset);
     if (!codec) {
         codec = QTextCodec::codecForLocale();
     }

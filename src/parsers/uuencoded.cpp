@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cstring>
-#include <optional>
 
 namespace Velmo {
 namespace Parser {
@@ -24,49 +23,39 @@ constexpr int beginLineIntro = 10;
 
 bool beginsLine(const QByteArray &s, int i) { return i == 0 || s.at(i - 1) == '\n'; }
 
-// Finds begin lines by a regular expression over the source up to its first NUL. The subject
-// string is made once, starting at the first place where a match can begin, so that each search
-// continues where the previous block ended and the whole scan stays linear.
+// Finds "begin" and a space and three digits, the start of a begin line, in the source up to its
+// first NUL. Each search continues from where the previous block ended, so the whole scan is
+// linear in the body.
 class BeginLineFinder
 {
 public:
     explicit BeginLineFinder(const QByteArray &source)
+        : m_source(source)
     {
-        const int candidate = findBytes(source, "begin ");
-        if (candidate < 0) {
-            return;
-        }
         const void *nul = std::memchr(source.constData(), '\0', size_t(source.size()));
-        const int limit = nul ? int(static_cast<const char *>(nul) - source.constData()) : source.size();
-        if (candidate >= limit) {
-            return;
-        }
-        m_base = candidate;
-        m_subject = QString::fromLatin1(source.constData() + m_base, limit - m_base);
-        m_pattern.emplace(QStringLiteral("begin [0-9][0-9][0-9]"));
+        m_limit = nul ? int(static_cast<const char *>(nul) - source.constData()) : source.size();
     }
 
     // The start of the first match at or after @p from, or -1.
     int find(int from) const
     {
-        if (m_base < 0) {
-            return -1;
+        static constexpr char begin[] = "begin ";
+        constexpr int matchLength = int(sizeof begin) - 1 + 3;
+        for (int at = findBytes(m_source, begin, from); at >= 0 && at + matchLength <= m_limit;
+             at = findBytes(m_source, begin, at + 1)) {
+            const char *const mode = m_source.constData() + at + sizeof begin - 1;
+            if (isAsciiDigit(mode[0]) && isAsciiDigit(mode[1]) && isAsciiDigit(mode[2])) {
+                return at;
+            }
         }
-        const int offset = qMax(from, m_base) - m_base;
-        if (offset >= m_subject.size()) {
-            return -1;
-        }
-        // The subject is made from Latin-1 and so valid UTF-16: checking it again on every
-        // search would cost its whole length each time.
-        const QRegularExpressionMatch match = m_pattern->match(
-            m_subject, offset, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
-        return match.hasMatch() ? m_base + match.capturedStart() : -1;
+        return -1;
     }
 
 private:
-    int m_base = -1;
-    QString m_subject;
-    std::optional<QRegularExpression> m_pattern; // made only for a body that may hold a begin line
+    static bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+    const QByteArray &m_source;
+    int m_limit = 0;
 };
 
 struct LineCounts

@@ -140,9 +140,11 @@ std::optional<QByteArray> decodeBlock(const QByteArray &src, int &pos, const Blo
 {
     const char *const data = src.constData();
     const int size = src.size();
-    QByteArray decoded;
-    // The data cannot decode to more bytes than it has, whatever the header claims.
-    decoded.reserve(int(qBound<qint64>(0, header.expectedSize, size - pos)));
+    // The data cannot decode to more bytes than it has, whatever the header claims. The bytes go
+    // straight into a buffer of that size, which is cut to what was written.
+    QByteArray decoded(int(qBound<qint64>(0, header.expectedSize, size - pos)), Qt::Uninitialized);
+    char *const out = decoded.data();
+    qint64 written = 0;
     bool lineStart = true;
     bool escapeEndsLine = false;
     qint64 lineLength = 0;
@@ -158,7 +160,7 @@ std::optional<QByteArray> decodeBlock(const QByteArray &src, int &pos, const Blo
         }
         if (c == '=' && lineStart && i + 1 < size && data[i + 1] == 'y') {
             const int trailerEnd = src.indexOf('\n', i);
-            if (decoded.size() != header.expectedSize || trailerEnd < 0) {
+            if (written != header.expectedSize || trailerEnd < 0) {
                 return std::nullopt;
             }
             const QByteArray trailer = QByteArray::fromRawData(data + i, trailerEnd - i);
@@ -167,6 +169,7 @@ std::optional<QByteArray> decodeBlock(const QByteArray &src, int &pos, const Blo
                 return std::nullopt;
             }
             pos = trailerEnd + 1;
+            decoded.truncate(int(written));
             return decoded;
         }
         char byte;
@@ -182,7 +185,7 @@ std::optional<QByteArray> decodeBlock(const QByteArray &src, int &pos, const Blo
             // yEnc allows a line one byte longer than "line" when an escape pair ends it.
             const bool lineComplete
                 = lineLength == header.lineLength || (escapeEndsLine && lineLength == header.lineLength + 1);
-            if (!lineComplete && decoded.size() != header.expectedSize) {
+            if (!lineComplete && written != header.expectedSize) {
                 return std::nullopt;
             }
             ++i;
@@ -193,10 +196,10 @@ std::optional<QByteArray> decodeBlock(const QByteArray &src, int &pos, const Blo
             ++lineLength;
             escapeEndsLine = false;
         }
-        if (decoded.size() >= header.expectedSize) {
+        if (written >= header.expectedSize || written == decoded.size()) {
             return std::nullopt;
         }
-        decoded.append(byte);
+        out[written++] = byte;
         lineStart = false;
     }
     return std::nullopt;

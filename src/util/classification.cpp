@@ -42,8 +42,10 @@ bool AttachmentTest::operator()(Content *c)
     if (ct && ct->isMimeType("message/rfc822")) {
         return true;
     }
-    // The main text of a message is its body, not an attachment, whatever its disposition.
-    if (c->parent() && c == rootTextOf(c)) {
+    // The main text of a message is its body, not an attachment, whatever its disposition. Only
+    // a text entity (or one without a type) can be it; the others skip the look-up, which walks
+    // the parts ahead of the main text, so that asking about every one of many parts stays linear.
+    if (c->parent() && (!ct || ct->isText()) && c == rootTextOf(c)) {
         return false;
     }
     if (isCryptoPart(c)) {

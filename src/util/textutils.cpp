@@ -5,6 +5,8 @@
 #include "util/logging.h"
 #include "util/uniquetoken.h"
 
+#include <cstring>
+
 namespace Velmo {
 
 // Line ends. Each conversion decides from the first occurrence of its character whether the data
@@ -12,21 +14,31 @@ namespace Velmo {
 
 QByteArray CRLFtoLF(const QByteArray &s)
 {
-    const int firstCrLf = s.indexOf("\r\n");
-    if (firstCrLf < 0) {
+    // Runs between CRs are copied whole: a CR ends a run, and is dropped when an LF follows.
+    const char *const begin = s.constData();
+    const char *const end = begin + s.size();
+    const auto nextCR
+        = [end](const char *from) { return static_cast<const char *>(std::memchr(from, '\r', size_t(end - from))); };
+    const char *cr = nextCR(begin);
+    while (cr && !(cr + 1 < end && cr[1] == '\n')) {
+        cr = nextCR(cr + 1);
+    }
+    if (!cr) {
         return s;
     }
-    const char *const in = s.constData();
-    const int size = s.size();
-    QByteArray result(size, Qt::Uninitialized);
+    QByteArray result(s.size(), Qt::Uninitialized);
     char *out = result.data();
-    int length = 0;
-    for (int i = 0; i < size; ++i) {
-        if (!(in[i] == '\r' && i + 1 < size && in[i + 1] == '\n')) {
-            out[length++] = in[i];
+    const char *from = begin;
+    for (; cr; cr = cr + 1 < end ? nextCR(cr + 1) : nullptr) {
+        if (cr + 1 < end && cr[1] == '\n') {
+            std::memcpy(out, from, size_t(cr - from));
+            out += cr - from;
+            from = cr + 1;
         }
     }
-    result.truncate(length);
+    std::memcpy(out, from, size_t(end - from));
+    out += end - from;
+    result.truncate(int(out - result.constData()));
     return result;
 }
 
@@ -34,20 +46,28 @@ QByteArray CRLFtoLF(const char *s) { return CRLFtoLF(QByteArray(s)); }
 
 QByteArray LFtoCRLF(const QByteArray &s)
 {
-    const int firstLf = s.indexOf('\n');
-    if (firstLf < 0 || (firstLf > 0 && s.at(firstLf - 1) == '\r')) {
+    const char *const begin = s.constData();
+    const char *const end = begin + s.size();
+    const auto nextLF
+        = [end](const char *from) { return static_cast<const char *>(std::memchr(from, '\n', size_t(end - from))); };
+    const char *lf = nextLF(begin);
+    if (!lf || (lf > begin && lf[-1] == '\r')) {
         return s;
     }
-    const char *const in = s.constData();
-    const int size = s.size();
-    QByteArray result(size + s.count('\n'), Qt::Uninitialized);
-    char *out = result.data();
-    for (int i = 0; i < size; ++i) {
-        if (in[i] == '\n') {
-            *out++ = '\r';
-        }
-        *out++ = in[i];
+    int lineEnds = 0;
+    for (const char *p = lf; p; p = nextLF(p + 1)) {
+        ++lineEnds;
     }
+    QByteArray result(s.size() + lineEnds, Qt::Uninitialized);
+    char *out = result.data();
+    const char *from = begin;
+    for (; lf; lf = nextLF(lf + 1)) {
+        std::memcpy(out, from, size_t(lf - from));
+        out += lf - from;
+        *out++ = '\r';
+        from = lf; // the LF is copied with the next run
+    }
+    std::memcpy(out, from, size_t(end - from));
     return result;
 }
 

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void lenientDecoding_data();
     void lenientDecoding();
     void agreesWithQt();
+    void outsiderAnywhere();
 };
 
 void Base64Test::rfc4648Vectors_data()
@@ -122,6 +123,32 @@ void Base64Test::agreesWithQt()
         QCOMPARE(base64Encode(data, true).replace('\n', QByteArray()), encoded);
         QCOMPARE(base64Decode(encoded), data);
         QCOMPARE(base64Decode(base64Encode(data, true)), data);
+    }
+}
+
+// Every byte outside the alphabet, at every offset of a text of several lines (so also beside
+// its LFs and in the blocks that decoders take many characters at a time): the pad ends the
+// data, every other one is skipped.
+void Base64Test::outsiderAnywhere()
+{
+    QByteArray data(150, '\0');
+    for (int i = 0; i < data.size(); ++i) {
+        data[i] = char(i * 37 + 11);
+    }
+    const QByteArray text = base64Encode(data, true);
+    for (int at = 0; at <= text.size(); ++at) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = char(byte);
+            if (QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").contains(c)) {
+                continue;
+            }
+            const QByteArray expected = c == '=' ? base64Decode(text.left(at)) : data;
+            QByteArray input = text;
+            input.insert(at, c);
+            if (base64Decode(input) != expected) {
+                QFAIL(qPrintable(QStringLiteral("byte %1 at offset %2").arg(byte).arg(at)));
+            }
+        }
     }
 }
 

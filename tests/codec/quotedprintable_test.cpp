@@ -5,6 +5,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <memory>
+
 using namespace Tarsk;
 
 namespace {
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void decode_data();
     void decode();
     void decodeCRLF();
+    void decodeEscapesAnywhere();
     void qEncoding_data();
     void qEncoding();
     void percentEncoding_data();
@@ -139,6 +142,35 @@ void QuotedPrintableTest::decode()
     QFETCH(QByteArray, encoded);
     QFETCH(QByteArray, plain);
     QCOMPARE(quotedPrintableDecode(encoded), plain);
+}
+
+// Escapes, soft breaks and malformed '=' at random offsets, so that they fall on every place of
+// the blocks that a decoder may take many bytes at a time: decoding all at once must give what
+// feeding the decoder one byte at a time gives.
+void QuotedPrintableTest::decodeEscapesAnywhere()
+{
+    const QList<QByteArray> tokens
+        = {"=C3", "=a9", "=\n", "= \n", "=G1", "=4", "==", "=", "a", "bc", "\n", " ", "\xe9"};
+    QRandomGenerator rng(2045);
+    const Codec *codec = Codec::codecForName("quoted-printable");
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray input;
+        for (int n = rng.bounded(1, 80); n > 0; --n) {
+            input += tokens.at(rng.bounded(tokens.size()));
+        }
+        std::unique_ptr<Decoder> decoder(codec->makeDecoder());
+        QByteArray bytewise(input.size(), Qt::Uninitialized);
+        char *out = bytewise.data();
+        for (const char *in = input.constData(); in != input.constData() + input.size();) {
+            const char *const next = in + 1;
+            QVERIFY(decoder->decode(in, next, out, bytewise.constData() + bytewise.size()));
+        }
+        QVERIFY(decoder->finish(out, bytewise.constData() + bytewise.size()));
+        bytewise.truncate(int(out - bytewise.constData()));
+        if (quotedPrintableDecode(input) != bytewise) {
+            QFAIL(qPrintable(QString::fromLatin1(input.toPercentEncoding())));
+        }
+    }
 }
 
 // A decoder for CRLF text gives LF line ends, so it undoes quotedPrintableEncode(x, true).

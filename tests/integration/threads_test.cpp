@@ -1,34 +1,28 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Separate trees in separate threads: eight threads parse, decode and assemble their own messages
-// at once, generating boundaries and Message-IDs. Run under ThreadSanitizer by the CI script.
+// at once, generating boundaries and Message-IDs. Run under ThreadSanitizer by the CI script,
+// which sees any unsynchronised access to process-wide state (charset names, the logging
+// category, the codec singletons); without it the test still compares every thread's results
+// with those of a single thread.
 #include <velmo/velmo.h>
 
-#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSet>
 #include <QTest>
-#include <QThread>
 
-#include <atomic>
-#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Velmo;
 
-class ThreadsTest : public QObject
-{
-    Q_OBJECT
-private Q_SLOTS:
-    void initTestCase();
-    void separateTreesInParallel();
-
-private:
-    QVector<QByteArray> m_messages;
-};
-
 namespace {
 
-// A message built from scratch, so the test has work even without the corpus.
+constexpr int threadCount = 8;
+constexpr int rounds = 2;
+
+// A multipart message built from scratch: adding the attachment makes a container with a
+// generated boundary, and the Message-ID is generated too.
 QByteArray composedMessage(int n)
 {
     Message m;
@@ -38,7 +32,7 @@ QByteArray composedMessage(int n)
     m.messageID()->generate("example.org");
     m.contentType()->setMimeType("text/plain");
     m.contentType()->setCharset("utf-8");
-    m.fromUnicodeString(QStringLiteral("Grüße\n"));
+    m.fromUnicodeString(QStringLiteral("Grüße %1\n").arg(n));
     m.changeEncoding(Headers::EncQuotedPrintable);
     auto *attachment = new Content;
     attachment->contentType()->setMimeType("application/octet-stream");
@@ -51,66 +45,124 @@ QByteArray composedMessage(int n)
     return m.encodedContent(false);
 }
 
-int exercise(const QByteArray &raw)
+// What a reader sees of a message: its subject, sender and every decoded leaf. It does not
+// depend on the thread, so the threads' results must equal the single-threaded ones.
+QByteArray readerView(const QByteArray &raw)
 {
-    int work = 0;
     Message m;
     m.setContent(raw);
     m.parse();
-    work += m.subject()->asUnicodeString().size();
+    QByteArray view = m.subject()->asUnicodeString().toUtf8() + '\n' + m.from()->asUnicodeString().toUtf8() + '\n';
     QVector<Content *> pending = m.contents();
     while (!pending.isEmpty()) {
         Content *c = pending.takeLast();
-        work += c->decodedContent().size() + c->decodedText().size();
+        view += c->contentType()->charset() + '\n' + c->decodedContent() + c->decodedText().toUtf8();
         pending += c->contents();
     }
+    view += QByteArray::number(m.attachments().size());
+    // Each thread formats with a formatter of its own.
+    for (DateFormatter::FormatType type : {DateFormatter::FormatRfc, DateFormatter::FormatIso}) {
+        view += '\n' + DateFormatter(type).dateString(m.date()->dateTime()).toUtf8();
+    }
+    return view;
+}
+
+// Generates a Message-ID and a fresh boundary on the parsed tree, assembles it and parses the
+// wire form again; returns the new Message-ID and boundary, which must be unique.
+QVector<QByteArray> regenerate(const QByteArray &raw)
+{
+    Message m;
+    m.setContent(raw);
+    m.parse();
     m.messageID()->generate("example.net");
-    work += multiPartBoundary().size();
+    if (m.contentType()->isMultipart()) {
+        m.contentType()->setBoundary(multiPartBoundary());
+    }
     m.assemble();
-    work += m.encodedContent(true).size();
-    return work;
+    Message again;
+    again.setContent(CRLFtoLF(m.encodedContent(true)));
+    again.parse();
+    const bool multipart = again.contentType()->isMultipart();
+    return {again.messageID()->identifier(), multipart ? again.contentType()->boundary() : QByteArray()};
 }
 
 } // namespace
 
+class ThreadsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void separateTreesInParallel();
+
+private:
+    QVector<QByteArray> m_messages;
+    QVector<QByteArray> m_expected;
+};
+
 void ThreadsTest::initTestCase()
 {
-    const QString corpus = QStringLiteral(VELMO_CORPUS_DIR);
-    QDirIterator it(corpus, {QStringLiteral("*.msg"), QStringLiteral("*.eml")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(VELMO_CORPUS_DIR),
+        {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt"), QStringLiteral("*.ntx")},
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
         if (f.size() < 1 << 20 && f.open(QIODevice::ReadOnly)) {
             m_messages.append(CRLFtoLF(f.readAll()));
         }
     }
-    for (int i = 0; i < 8; ++i) {
+    // Work for the threads even without the corpus.
+    for (int i = 0; i < threadCount; ++i) {
         m_messages.append(composedMessage(i));
+    }
+    for (const QByteArray &raw : qAsConst(m_messages)) {
+        m_expected.append(readerView(raw));
     }
 }
 
 void ThreadsTest::separateTreesInParallel()
 {
-    std::atomic<long> total{0};
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back(QThread::create([this, t, &total] {
-            long work = 0;
-            for (int round = 0; round < 2; ++round) {
-                for (int i = t; i < m_messages.size(); i += 2) {
-                    work += exercise(m_messages.at(i));
+    struct Result
+    {
+        int mismatches = 0;
+        QVector<QByteArray> tokens;
+    };
+    std::vector<Result> results(threadCount);
+    // std::thread rather than QThread: ThreadSanitizer sees the join, not Qt's uninstrumented wait.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([this, t, &results] {
+            Result &result = results[t];
+            for (int round = 0; round < rounds; ++round) {
+                // Every thread reads every message, each in trees of its own, starting at a
+                // different one so that different work overlaps too.
+                const int count = m_messages.size();
+                for (int n = 0; n < count; ++n) {
+                    const int i = (n + t * count / threadCount) % count;
+                    result.mismatches += readerView(m_messages.at(i)) != m_expected.at(i);
                 }
+                const QByteArray own = composedMessage(100 * t + round);
+                result.tokens += regenerate(own);
+                result.tokens += regenerate(m_messages.at((t + round) % m_messages.size()));
             }
-            total += work;
-        }));
+        });
     }
-    for (auto &thread : threads) {
-        thread->start();
+    for (std::thread &thread : threads) {
+        thread.join();
     }
-    for (auto &thread : threads) {
-        QVERIFY(thread->wait(600000));
+
+    QSet<QByteArray> seen;
+    for (const Result &result : results) {
+        QCOMPARE(result.mismatches, 0);
+        for (const QByteArray &token : result.tokens) {
+            if (!token.isEmpty()) {
+                QVERIFY2(!seen.contains(token), token.constData());
+                seen.insert(token);
+            }
+        }
     }
-    QVERIFY(total > 0);
+    // A Message-ID and a boundary per composed message at least.
+    QVERIFY(seen.size() >= 2 * threadCount * rounds);
 }
 
 QTEST_GUILESS_MAIN(ThreadsTest)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The HeaderParsing functions on arbitrary bytes. The first byte picks the function; the cursor
-// must never pass the end.
+// The HeaderParsing functions on arbitrary bytes. The first byte picks the function and the line
+// end type; the cursor must never pass the end.
 #include <velmo/headerparsing.h>
+#include <velmo/headers.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace Velmo;
@@ -13,86 +15,150 @@ using namespace Velmo::HeaderParsing;
 
 namespace {
 
-void checkCursor(const char *cursor, const char *begin, const char *end)
+void require(bool condition)
 {
-    if (cursor < begin || cursor > end) {
+    if (!condition) {
         std::abort();
     }
 }
 
-bool runOne(unsigned selector, const char *&cursor, const char *end, bool isCRLF)
+void runCursorFunction(unsigned selector, const char *&cursor, const char *end, bool isCRLF)
 {
-    switch (selector % 16) {
+    switch (selector) {
     case 0: {
         QVector<Types::Address> list;
-        return parseAddressList(cursor, end, list, isCRLF);
+        parseAddressList(cursor, end, list, isCRLF);
+        break;
     }
     case 1: {
         Types::Mailbox mailbox;
-        return parseMailbox(cursor, end, mailbox, isCRLF);
+        parseMailbox(cursor, end, mailbox, isCRLF);
+        break;
     }
     case 2: {
         QMap<QString, QString> params;
         QByteArray charset;
-        return parseParameterListWithCharset(cursor, end, params, charset, isCRLF);
+        parseParameterListWithCharset(cursor, end, params, charset, isCRLF);
+        break;
     }
     case 3: {
         QDateTime dt;
-        return parseDateTime(cursor, end, dt, isCRLF);
+        parseDateTime(cursor, end, dt, isCRLF);
+        break;
     }
     case 4: {
         QDateTime dt;
-        return parseQDateTime(cursor, end, dt, isCRLF);
+        parseQDateTime(cursor, end, dt, isCRLF);
+        break;
     }
     case 5: {
         QString phrase;
-        return parsePhrase(cursor, end, phrase, isCRLF);
+        parsePhrase(cursor, end, phrase, isCRLF);
+        break;
     }
     case 6: {
         QString text;
         QByteArray language;
         QByteArray charset;
-        return parseEncodedWord(cursor, end, text, language, charset);
+        parseEncodedWord(cursor, end, text, language, charset);
+        break;
     }
     case 7: {
         QString comment;
-        return parseComment(cursor, end, comment, isCRLF, true);
+        parseComment(cursor, end, comment, isCRLF, true);
+        break;
     }
     case 8: {
         QString quoted;
-        return parseGenericQuotedString(cursor, end, quoted, isCRLF);
+        parseGenericQuotedString(cursor, end, quoted, isCRLF);
+        break;
     }
     case 9: {
         QByteArray atom;
-        return parseDotAtom(cursor, end, atom, isCRLF);
+        parseDotAtom(cursor, end, atom, isCRLF);
+        break;
     }
     case 10: {
         Types::AddrSpec spec;
-        return parseAngleAddr(cursor, end, spec, isCRLF);
+        parseAngleAddr(cursor, end, spec, isCRLF);
+        break;
     }
     case 11: {
         Types::Address address;
-        return parseGroup(cursor, end, address, isCRLF);
+        parseGroup(cursor, end, address, isCRLF);
+        break;
     }
     case 12: {
         int value = 0;
-        return parseDigits(cursor, end, value) > 0;
+        // Saturates at INT_MAX: a long run of digits never wraps to a negative value.
+        if (parseDigits(cursor, end, value) > 0) {
+            require(value >= 0);
+        }
+        break;
     }
     case 13: {
         int h = 0, m = 0, s = 0;
         long zone = 0;
         bool known = false;
-        return parseTime(cursor, end, h, m, s, zone, known, isCRLF);
+        parseTime(cursor, end, h, m, s, zone, known, isCRLF);
+        break;
     }
     case 14: {
         QStringList route;
-        return parseObsRoute(cursor, end, route, isCRLF, true);
+        parseObsRoute(cursor, end, route, isCRLF, true);
+        break;
+    }
+    case 15: {
+        Types::AddrSpec spec;
+        parseAddrSpec(cursor, end, spec, isCRLF);
+        break;
+    }
+    case 16: {
+        Types::Address address;
+        parseAddress(cursor, end, address, isCRLF);
+        break;
+    }
+    case 17: {
+        QString domain;
+        parseDomain(cursor, end, domain, isCRLF);
+        break;
+    }
+    case 18: {
+        QByteArray atom;
+        parseAtom(cursor, end, atom, true);
+        break;
+    }
+    case 19: {
+        QString comment;
+        parseComment(cursor, end, comment, isCRLF, false);
+        break;
     }
     default: {
         QByteArray token;
         eatCFWS(cursor, end, isCRLF);
-        return parseToken(cursor, end, token, TokenSlashOk | TokenEightBitOk);
+        parseToken(cursor, end, token, TokenSlashOk | TokenEightBitOk);
+        break;
     }
+    }
+}
+
+// The functions that read a whole head: each field taken off must make the head shorter, or
+// taking fields off would never end.
+void runHeadFunctions(const QByteArray &input)
+{
+    QByteArray head;
+    QByteArray body;
+    extractHeaderAndBody(input, head, body);
+    require(head.size() + body.size() <= input.size());
+    (void)extractHeader(head, "Subject");
+    (void)foldHeader(unfoldHeader(head));
+    while (true) {
+        const int before = head.size();
+        std::unique_ptr<Headers::Base> header(extractFirstHeader(head));
+        if (!header) {
+            break;
+        }
+        require(head.size() < before);
     }
 }
 
@@ -103,12 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1) {
         return 0;
     }
+    const unsigned selector = (data[0] >> 1) % 24;
+    if (selector == 23) {
+        runHeadFunctions(QByteArray(reinterpret_cast<const char *>(data) + 1, int(size - 1)));
+        return 0;
+    }
     // Copy the input into a buffer of its exact size, so the sanitizer sees any read past the end.
     std::vector<char> buffer(data + 1, data + size);
     const char *begin = buffer.data();
     const char *end = begin + buffer.size();
     const char *cursor = begin;
-    runOne(data[0] >> 1, cursor, end, data[0] & 1);
-    checkCursor(cursor, begin, end);
+    runCursorFunction(selector, cursor, end, data[0] & 1);
+    require(cursor >= begin && cursor <= end);
     return 0;
 }

@@ -5,10 +5,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace Velmo;
 
 namespace {
+
+void require(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
 
 void walk(Content *c)
 {
@@ -21,8 +29,12 @@ void walk(Content *c)
         (void)isCryptoPart(c);
         return;
     }
+    // One look-up per container: indexForContent searches the list, so one per child would make
+    // the walk itself quadratic in the number of parts.
+    const ContentIndex last = c->indexForContent(children.last());
+    (void)last.toString();
+    require(c->content(last) == children.last());
     for (Content *child : children) {
-        (void)c->indexForContent(child).toString();
         walk(child);
     }
 }

@@ -8,6 +8,7 @@ seconds=${2:?usage: fuzz/run.sh TARGET SECONDS}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMO_FUZZ_BUILD:-$top/build/fuzz}
 work=${VELMO_FUZZ_WORK:-$build/work}
+shared_corpus=$top/../shared/corpus
 
 if [ ! -x "$build/fuzz/fuzz_$target" ]; then
     CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -16,14 +17,53 @@ if [ ! -x "$build/fuzz/fuzz_$target" ]; then
     cmake --build "$build" --target "fuzz_$target"
 fi
 
-# Seeds: whole messages from the corpus for every target; the fuzzer keeps what adds coverage.
+# Writes the unfolded value of every header field of the corpus into a file of its own, for the
+# targets that read single values. With a selector, each value gets a leading byte that cycles
+# through the grammar target's 24 functions and both line-end types.
+seed_header_values() {
+    local dir=$1 selector=$2
+    find "$shared_corpus" -type f \( -name '*.msg' -o -name '*.eml' -o -name '*.txt' -o -name '*.ntx' \) \
+        -size -200k -print0 | xargs -0 awk -v dir="$dir" -v selector="$selector" '
+        function flush() {
+            if (value != "") {
+                out = dir "/field-" ++count
+                if (selector) printf "%c", 64 + count % 48 > out
+                printf "%s", value > out
+                close(out)
+            }
+            value = ""
+        }
+        FNR == 1 { flush(); head = 1 }
+        { sub(/\r$/, "") }
+        head && $0 == "" { flush(); head = 0 }
+        head && /^[ \t]/ { if (value != "") value = value $0; next }
+        head && /^[!-9;-~]+:/ { flush(); value = $0; sub(/^[^:]*:[ \t]*/, "", value); if (value == "") value = " " }
+        END { flush() }'
+}
+
+# Seeds: whole messages from the corpus, or their header values; the fuzzer keeps what adds
+# coverage.
 corpus="$work/$target"
 mkdir -p "$corpus"
-if [ -d "$top/../shared/corpus" ] && [ -z "$(ls -A "$corpus")" ]; then
-    find "$top/../shared/corpus" -type f \( -name '*.msg' -o -name '*.eml' -o -name '*.txt' \) -size -200k \
-        -exec cp -t "$corpus" {} + 2>/dev/null || true
+if [ -d "$shared_corpus" ] && [ -z "$(ls -A "$corpus")" ]; then
+    case $target in
+    headers) seed_header_values "$corpus" 0 ;;
+    grammar) seed_header_values "$corpus" 1 ;;
+    *) find "$shared_corpus" -type f \( -name '*.msg' -o -name '*.eml' -o -name '*.txt' -o -name '*.ntx' \) \
+        -size -200k -exec cp -t "$corpus" {} + 2>/dev/null || true ;;
+    esac
 fi
 
-ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# Longer inputs only slow the search down: single header values and codec input reach every
+# path within 16 KiB; whole messages get more. Huge inputs are the business of the *slowinput*
+# tests.
+case $target in
+headers | grammar | codec) max_len=16384 ;;
+*) max_len=262144 ;;
+esac
+
+# The library's notes and Qt's charset warnings are silenced: printing them would dominate the run.
+QT_LOGGING_RULES='*=false' ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -max_len=262144 -dict="$top/fuzz/mail.dict" -artifact_prefix="$work/$target-" "$corpus"
+    -max_len="$max_len" -dict="$top/fuzz/mail.dict" -artifact_prefix="$work/$target-" "$corpus"

@@ -15,7 +15,7 @@ struct NamedCodec
 };
 
 // "b" and "q" are the encodings of RFC 2047 encoded words, looked up by the letter as written.
-constexpr NamedCodec kCodecs[] = {
+constexpr NamedCodec namedCodecs[] = {
     {"base64", base64Codec},
     {"quoted-printable", quotedPrintableCodec},
     {"b", bEncodingCodec},
@@ -49,7 +49,7 @@ Codec *Codec::codecForName(const char *name)
     if (!name) {
         return nullptr;
     }
-    for (const NamedCodec &entry : kCodecs) {
+    for (const NamedCodec &entry : namedCodecs) {
         if (qstricmp(entry.name, name) == 0) {
             return entry.codec();
         }

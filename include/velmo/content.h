@@ -78,13 +78,17 @@ public:
     /** Every header named @p type, in head order. */
     QVector<Headers::Base *> headersByType(const char *type) const;
     bool hasHeader(const char *type) const;
-    /** Appends @p h and takes ownership. */
-    void appendHeader(Headers::Base *h);
+    /**
+     * Appends @p h and takes ownership. A null @p h is refused with a warning: nothing changes
+     * and the result is false.
+     */
+    bool appendHeader(Headers::Base *h);
     /**
      * Replaces the first header of the same name (the new one goes last) and takes ownership.
-     * A header this entity already holds is only moved to the end of the list.
+     * A header this entity already holds is only moved to the end of the list. A null @p h is
+     * refused with a warning: nothing changes and the result is false.
      */
-    void setHeader(Headers::Base *h);
+    bool setHeader(Headers::Base *h);
     /** Deletes the first header named @p type; false when there is none. */
     bool removeHeader(const char *type);
     /** The first header of class @p T; created empty and appended when missing and @p create is set. */

@@ -5,6 +5,7 @@
 #include "content/content_p.h"
 #include "content/headerblock_p.h"
 #include "headers/linebreaks_p.h"
+#include "util/logging.h"
 
 #include <velmo/content.h>
 #include <velmo/headerparsing.h>
@@ -144,7 +145,16 @@ QVector<Headers::Base *> Content::headersByType(const char *type) const
 
 bool Content::hasHeader(const char *type) const { return headerByType(type) != nullptr; }
 
-void Content::appendHeader(Headers::Base *h) { d_ptr->headers.append(h); }
+bool Content::appendHeader(Headers::Base *h)
+{
+    // A null entry would only fail later, far from the call, when the head is assembled.
+    if (!h) {
+        qCWarning(VELMO_LOG) << "Content::appendHeader: refusing a null header";
+        return false;
+    }
+    d_ptr->headers.append(h);
+    return true;
+}
 
 bool Content::removeHeader(const char *type)
 {
@@ -158,8 +168,12 @@ bool Content::removeHeader(const char *type)
     return false;
 }
 
-void Content::setHeader(Headers::Base *h)
+bool Content::setHeader(Headers::Base *h)
 {
+    if (!h) {
+        qCWarning(VELMO_LOG) << "Content::setHeader: refusing a null header";
+        return false;
+    }
     // A header that is already ours only moves to the end; replacing it by name would delete
     // the very object that is then appended.
     QVector<Headers::Base *> &headers = d_ptr->headers;
@@ -169,7 +183,8 @@ void Content::setHeader(Headers::Base *h)
     } else {
         removeHeader(h->type());
     }
-    appendHeader(h);
+    d_ptr->headers.append(h);
+    return true;
 }
 
 Headers::ContentType *Content::contentType(bool create) { return header<Headers::ContentType>(create); }

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void headerLookup();
     void setHeader();
     void setHeaderOfOwnHeader();
+    void nullHeadersRefused();
     void createdHeadersAreLeftOut();
     void assembleHeadersFolds();
     void assembleHeadersBlanksLineBreaks();
@@ -156,6 +157,24 @@ void ContentTest::setHeaderOfOwnHeader()
     c->assemble();
     QVERIFY(c->head().startsWith("To: a@b.c\nContent-Type: "));
     QVERIFY(c->head().endsWith("\nSubject: s\n"));
+}
+
+// A null header used to be stored and to crash the next assembly.
+void ContentTest::nullHeadersRefused()
+{
+    auto c = parsed("Subject: s\n\nx");
+    const QVector<Headers::Base *> before = c->headers();
+    QTest::ignoreMessage(QtWarningMsg, "Content::appendHeader: refusing a null header");
+    QVERIFY(!c->appendHeader(nullptr));
+    QTest::ignoreMessage(QtWarningMsg, "Content::setHeader: refusing a null header");
+    QVERIFY(!c->setHeader(nullptr));
+    QCOMPARE(c->headers(), before);
+    c->assemble();
+    QVERIFY(c->head().startsWith("Subject: s\n"));
+
+    QVERIFY(c->appendHeader(new Headers::Generic("X-One")));
+    QVERIFY(c->setHeader(new Headers::Generic("X-One")));
+    QCOMPARE(c->headersByType("X-One").size(), 1);
 }
 
 void ContentTest::createdHeadersAreLeftOut()

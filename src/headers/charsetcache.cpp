@@ -2,9 +2,10 @@
 #include "headers/charsetcache.h"
 
 #include <QHash>
-#include <QReadWriteLock>
 
 #include <array>
+#include <mutex>
+#include <shared_mutex>
 
 namespace Velmo {
 
@@ -12,7 +13,9 @@ namespace {
 
 struct CharsetTable
 {
-    QReadWriteLock lock;
+    // A standard lock rather than QReadWriteLock, whose ordering lives inside the uninstrumented
+    // Qt library: ThreadSanitizer sees this one, so it can check the table's users.
+    std::shared_mutex lock;
     // Keyed by the upper-case name, so a lookup ignoring case is one hash probe whatever the
     // number of names that hostile mail made us see.
     QHash<QByteArray, QByteArray> entries;
@@ -30,13 +33,13 @@ QByteArray lookUp(const QByteArray &name)
     const QByteArray key = name.toUpper();
     CharsetTable &t = table();
     {
-        QReadLocker reader(&t.lock);
+        std::shared_lock<std::shared_mutex> reader(t.lock);
         const auto it = t.entries.constFind(key);
         if (it != t.entries.constEnd()) {
             return *it;
         }
     }
-    QWriteLocker writer(&t.lock);
+    std::unique_lock<std::shared_mutex> writer(t.lock);
     auto it = t.entries.find(key);
     if (it == t.entries.end()) {
         it = t.entries.insert(key, key);

@@ -3,7 +3,8 @@
 // at once, generating boundaries and Message-IDs. Run under ThreadSanitizer by the CI script,
 // which sees any unsynchronised access to process-wide state (charset names, the logging
 // category, the codec singletons); without it the test still compares every thread's results
-// with those of a single thread.
+// with those of a single thread. Nothing is parsed before the threads start, so they meet the
+// charset names of their messages for the first time together.
 #include <velmo/velmo.h>
 
 #include <QDirIterator>
@@ -11,7 +12,9 @@
 #include <QSet>
 #include <QTest>
 
+#include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Velmo;
@@ -20,6 +23,22 @@ namespace {
 
 constexpr int threadCount = 8;
 constexpr int rounds = 2;
+
+// A message whose display names are encoded words in eight charsets, starting at the @p n-th: each
+// thread reads one of its own first, so the threads add the same names to the process-wide table
+// at once.
+QByteArray charsetsMessage(int n)
+{
+    static const char *const charsets[] = {
+        "iso-8859-2", "iso-8859-3", "iso-8859-4", "iso-8859-5", "iso-8859-7", "iso-8859-9", "koi8-r", "windows-1250"};
+    constexpr int count = int(sizeof charsets / sizeof *charsets);
+    QByteArray to;
+    for (int i = 0; i < count; ++i) {
+        to += QByteArray(i ? ", " : "") + "=?" + charsets[(n + i) % count] + "?Q?caf=E9?= <c" + QByteArray::number(i)
+            + "@example.org>";
+    }
+    return "To: " + to + "\nSubject: charsets\n\nbody\n";
+}
 
 // A multipart message built from scratch: adding the attachment makes a container with a
 // generated boundary, and the Message-ID is generated too.
@@ -97,7 +116,6 @@ private Q_SLOTS:
 
 private:
     QVector<QByteArray> m_messages;
-    QVector<QByteArray> m_expected;
 };
 
 void ThreadsTest::initTestCase()
@@ -111,12 +129,12 @@ void ThreadsTest::initTestCase()
             m_messages.append(CRLFtoLF(f.readAll()));
         }
     }
-    // Work for the threads even without the corpus.
+    // Work for the threads even without the corpus. Composing parses nothing.
     for (int i = 0; i < threadCount; ++i) {
         m_messages.append(composedMessage(i));
     }
-    for (const QByteArray &raw : qAsConst(m_messages)) {
-        m_expected.append(readerView(raw));
+    for (int i = 0; i < threadCount; ++i) {
+        m_messages.append(charsetsMessage(i));
     }
 }
 
@@ -124,26 +142,37 @@ void ThreadsTest::separateTreesInParallel()
 {
     struct Result
     {
-        int mismatches = 0;
+        QVector<std::pair<int, QByteArray>> views; // message index, what the thread read
         QVector<QByteArray> tokens;
     };
     std::vector<Result> results(threadCount);
+    const int count = m_messages.size();
+    // The threads wait for each other before they read, so that their first messages overlap.
+    std::atomic<int> waiting {threadCount};
     // std::thread rather than QThread: ThreadSanitizer sees the join, not Qt's uninstrumented wait.
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([this, t, &results] {
+        threads.emplace_back([this, t, count, &results, &waiting] {
             Result &result = results[t];
+            --waiting;
+            while (waiting > 0) {
+                std::this_thread::yield();
+            }
+            const auto read = [&](int i) { result.views.append({i, readerView(m_messages.at(i))}); };
+            // First a share of messages of its own, whose charset names no thread has seen yet:
+            // the charsets messages come last, so each thread begins with one of them.
+            for (int i = count - 1 - t; i >= 0; i -= threadCount) {
+                read(i);
+            }
             for (int round = 0; round < rounds; ++round) {
-                // Every thread reads every message, each in trees of its own, starting at a
-                // different one so that different work overlaps too.
-                const int count = m_messages.size();
+                // Then every message, each in trees of its own, starting at a different one so
+                // that different work overlaps too.
                 for (int n = 0; n < count; ++n) {
-                    const int i = (n + t * count / threadCount) % count;
-                    result.mismatches += readerView(m_messages.at(i)) != m_expected.at(i);
+                    read((n + t * count / threadCount) % count);
                 }
                 const QByteArray own = composedMessage(100 * t + round);
                 result.tokens += regenerate(own);
-                result.tokens += regenerate(m_messages.at((t + round) % m_messages.size()));
+                result.tokens += regenerate(m_messages.at((t + round) % count));
             }
         });
     }
@@ -151,9 +180,15 @@ void ThreadsTest::separateTreesInParallel()
         thread.join();
     }
 
+    QVector<QByteArray> expected;
+    for (const QByteArray &raw : qAsConst(m_messages)) {
+        expected.append(readerView(raw));
+    }
     QSet<QByteArray> seen;
     for (const Result &result : results) {
-        QCOMPARE(result.mismatches, 0);
+        for (const auto &view : result.views) {
+            QCOMPARE(view.second, expected.at(view.first));
+        }
         for (const QByteArray &token : result.tokens) {
             if (!token.isEmpty()) {
                 QVERIFY2(!seen.contains(token), token.constData());

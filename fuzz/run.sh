@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # fuzz/run.sh TARGET SECONDS: builds the fuzz targets (clang, ASan + UBSan) when needed and runs
-# one of them (message, headers, grammar, codec, nonmime) for SECONDS, seeded from the corpus.
+# one of them (message, headers, grammar, codec, nonmime, mbox) for SECONDS, seeded from the corpus.
 set -euo pipefail
 target=${1:?usage: fuzz/run.sh TARGET SECONDS}
 seconds=${2:?usage: fuzz/run.sh TARGET SECONDS}
@@ -41,6 +41,26 @@ seed_header_values() {
         END { flush() }'
 }
 
+# Mailboxes of a few corpus messages each, behind a selector byte for format and rule; every
+# other message quoted the mboxrd way, with a Content-Length for the length formats.
+seed_mailboxes() {
+    local dir=$1 count=0 file
+    while IFS= read -r -d '' file; do
+        count=$((count + 1))
+        {
+            printf "\\$(printf '%03o' $((count % 8)))"
+            printf 'From sender@example.org Tue Dec 22 10:00:00 2026\n'
+            if [ $((count % 2)) -eq 0 ]; then
+                printf 'Content-Length: %d\n' "$(wc -c <"$file")"
+                sed 's/^\(>*From \)/>\1/' "$file"
+            else
+                cat "$file"
+            fi
+            printf '\nFrom - \nSubject: next\n\nFrom here\n'
+        } >"$dir/mailbox-$count"
+    done < <(find "$shared_corpus" -type f \( -name '*.msg' -o -name '*.eml' -o -name '*.txt' \) -size -64k -print0 | head -z -n 40)
+}
+
 # Seeds: whole messages from the corpus, or their header values; the fuzzer keeps what adds
 # coverage.
 corpus="$work/$target"
@@ -49,6 +69,7 @@ if [ -d "$shared_corpus" ] && [ -z "$(ls -A "$corpus")" ]; then
     case $target in
     headers) seed_header_values "$corpus" 0 ;;
     grammar) seed_header_values "$corpus" 1 ;;
+    mbox) seed_mailboxes "$corpus" ;;
     *) find "$shared_corpus" -type f \( -name '*.msg' -o -name '*.eml' -o -name '*.txt' -o -name '*.ntx' \) \
         -size -200k -exec cp -t "$corpus" {} + 2>/dev/null || true ;;
     esac
@@ -59,6 +80,7 @@ fi
 # tests.
 case $target in
 headers | grammar | codec) max_len=16384 ;;
+mbox) max_len=65536 ;;
 *) max_len=262144 ;;
 esac
 

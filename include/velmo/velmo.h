@@ -8,6 +8,7 @@
 #include <velmo/dateformatter.h>
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
+#include <velmo/mailbox.h>
 #include <velmo/mdn.h>
 #include <velmo/message.h>
 #include <velmo/newsarticle.h>

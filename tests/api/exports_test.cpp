@@ -31,6 +31,8 @@ void ExportsTest::symbols_data()
     QTest::addColumn<bool>("exported");
     QTest::newRow("Content::parse") << QByteArray("_ZN5Velmo7Content5parseEv") << true;
     QTest::newRow("createHeader") << QByteArray("_ZN5Velmo7Headers12createHeaderERK10QByteArray") << true;
+    QTest::newRow("MboxReader::next") << QByteArray("_ZN5Velmo10MboxReader4nextERNS_11MboxMessageE") << true;
+    QTest::newRow("mbox splitter") << QByteArray("_ZN5Velmo12MboxSplitter4nextERNS_11MboxMessageE") << false;
     QTest::newRow("codec layer") << QByteArray("_ZN5Tarsk12base64DecodeERK10QByteArray") << false;
     QTest::newRow("charset cache") << QByteArray("_ZN5Velmo17internCharsetNameERK10QByteArray") << false;
     QTest::newRow("RFC 2047 writer") << QByteArray("_ZN5Velmo17encodeWordsInTextERK7QStringRK10QByteArrayb") << false;

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/**
+ * @file mailbox.h Mailboxes: mbox files read one message at a time.
+ */
+
+#include <velmo/velmo_export.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSharedDataPointer>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace Velmo {
+
+class MboxMessagePrivate;
+class MboxSplitter;
+
+/**
+ * One message of an mbox as MboxReader hands it out: its bytes, its envelope line and where it
+ * lies in the mailbox. An implicitly shared value; copies are cheap.
+ */
+class VELMO_EXPORT MboxMessage
+{
+public:
+    /** A null message: no envelope, no data, offset -1. */
+    MboxMessage();
+    MboxMessage(const MboxMessage &other);
+    ~MboxMessage();
+    MboxMessage &operator=(const MboxMessage &other);
+
+    /** True for a default-constructed message, which no reader handed out. */
+    bool isNull() const;
+
+    /**
+     * The message as a mail reader sees it: without its envelope line and without the empty
+     * line that separates it from the next, quoted "From " lines unquoted, LF line ends. Ready
+     * for Content::setContent().
+     *
+     * A reader over memory (a mapped file) hands out a view of that memory whenever the stored
+     * bytes need no change; the memory must then outlive this array and every copy of it,
+     * including the entities that parse it.
+     */
+    QByteArray data() const;
+
+    /** True when the message began with an envelope line; false for bytes before the first one. */
+    bool hasEnvelope() const;
+    /** The envelope line after "From ", without its line end ("a@example.org Tue Dec 22 10:00:00 2026"). */
+    QByteArray envelope() const;
+    /** The first word of the envelope: the sender's address, "-" or "MAILER-DAEMON"; empty without one. */
+    QByteArray envelopeSender() const;
+    /**
+     * The date of the envelope, a ctime-style date ("Tue Dec 22 10:00:00 2026", a zone may come
+     * before or after the year), in UTC. Invalid when the envelope holds no such date.
+     */
+    QDateTime envelopeDate() const;
+
+    /** The byte offset of the message's first byte (its envelope line) in the mailbox. */
+    qint64 offset() const;
+    /**
+     * The number of mailbox bytes from offset() to where the next message begins: envelope line,
+     * stored message and separator. offset() + storedSize() is the next message's offset().
+     */
+    qint64 storedSize() const;
+
+private:
+    friend class MboxSplitter;
+    QSharedDataPointer<MboxMessagePrivate> d;
+};
+
+/**
+ * Reads the messages of an mbox one at a time, from a device (a file, a socket, standard input)
+ * or from memory (a file mapped with QFile::map()).
+ *
+ * @code
+ * QFile file(path);
+ * file.open(QIODevice::ReadOnly);
+ * Velmo::MboxReader reader(&file);
+ * Velmo::MboxMessage stored;
+ * while (reader.next(stored)) {
+ *     Velmo::Message message;
+ *     message.setContent(stored.data());
+ *     message.parse();
+ * }
+ * if (reader.error() != Velmo::MboxReader::NoError) {
+ *     qWarning() << reader.errorString() << "at byte" << reader.errorOffset();
+ * }
+ * @endcode
+ *
+ * Every byte sequence is read: bytes before the first envelope line form a message without
+ * envelope (unless they are only empty lines), a truncated last message is handed out as far as
+ * it goes, CR LF line ends become LF, NUL bytes are kept. Memory is bounded by the largest
+ * message, never by the mailbox; offsets are 64-bit. A message must be smaller than 2 GiB, the
+ * limit of a QByteArray; a larger one stops the reader with MessageTooLarge.
+ *
+ * A reader is used from one thread at a time; the device or memory is not owned.
+ */
+class VELMO_EXPORT MboxReader
+{
+public:
+    /** How messages are stored, which says how they are delimited and unquoted. */
+    enum Format {
+        /** Envelope lines delimit; a stored line of ">"s and "From " loses one ">". */
+        Mboxrd = 0,
+        /** Envelope lines delimit; only a stored ">From " loses its ">" (">>From " stays). */
+        Mboxo = 1,
+        /** The Content-Length of each head delimits its body when the data agrees; unquoted as Mboxo. */
+        Mboxcl = 2,
+        /** The Content-Length delimits the body when the data agrees; nothing is unquoted. */
+        Mboxcl2 = 3,
+    };
+
+    /** Which lines beginning with "From " are envelope lines. */
+    enum EnvelopeRule {
+        /** Every such line, as writers quote the others; with or without an empty line before it. */
+        AnyFromLine = 0,
+        /**
+         * Only such a line at the start, after an empty line, or of the form of an envelope
+         * (a sender, then a ctime-style date): for mailboxes written without quoting.
+         */
+        StrictFromLine = 1,
+    };
+
+    /** Why reading stopped early. */
+    enum Error {
+        NoError = 0,
+        /** The device failed (or is not open for reading); errorString() says why. */
+        ReadError = 1,
+        /** A message of 2 GiB or more, which cannot be handed out. */
+        MessageTooLarge = 2,
+    };
+
+    /**
+     * Reads from @p device, which is open for reading, starting at its current position.
+     * Offsets are positions of the device (for a sequential device, bytes since that start).
+     * On a sequential device without data at hand, next() waits for more (waitForReadyRead()).
+     */
+    explicit MboxReader(QIODevice *device);
+    /**
+     * Reads the @p size bytes at @p data, such as a file mapped by QFile::map(); messages are
+     * handed out as views of that memory where possible, which must stay mapped as long as they
+     * or anything parsed from them are used.
+     */
+    MboxReader(const uchar *data, qint64 size);
+    /** Reads @p mailbox; each message is a copy of its part, which does not depend on the array. */
+    explicit MboxReader(const QByteArray &mailbox);
+    ~MboxReader();
+
+    /** The format messages are read in; Mboxrd unless set. */
+    Format format() const;
+    /** Applies to the messages read after the call. */
+    void setFormat(Format format);
+    /** The rule for envelope lines; AnyFromLine unless set. */
+    EnvelopeRule envelopeRule() const;
+    /** Applies to the messages read after the call. */
+    void setEnvelopeRule(EnvelopeRule rule);
+
+    /**
+     * Reads the next message into @p message. False at the end of the mailbox and after an
+     * error (see error()); @p message is then left as it was.
+     */
+    bool next(MboxMessage &message);
+    /** True when next() has returned false: the end of the mailbox or an error. */
+    bool atEnd() const;
+    /** The offset at which the next message begins: the bytes consumed so far. */
+    qint64 position() const;
+    /**
+     * Continues reading at @p offset, normally the offset() of a message read before, and
+     * clears the error. False, with nothing changed, for a sequential device or an offset
+     * outside the mailbox.
+     */
+    bool seek(qint64 offset);
+
+    /** NoError while reading goes well and at the regular end. */
+    Error error() const;
+    /** Why reading stopped; empty without an error. */
+    QString errorString() const;
+    /** The offset of the message that could not be read; -1 without an error. */
+    qint64 errorOffset() const;
+
+private:
+    Q_DISABLE_COPY(MboxReader)
+    std::unique_ptr<MboxSplitter> const d;
+};
+
+} // namespace Velmo
+
+Q_DECLARE_TYPEINFO(Velmo::MboxMessage, Q_MOVABLE_TYPE);

@@ -36,7 +36,11 @@ public:
 
     // Raw data
 
-    /** Splits @p s at the first empty line into head and body; nothing else changes until parse(). */
+    /**
+     * Splits @p s into head and body as HeaderParsing::extractHeaderAndBody() does: the body is
+     * exactly the bytes behind the empty line (or behind the last field, when a line that is no
+     * field begins the body). Nothing else changes until parse().
+     */
     void setContent(const QByteArray &s);
     /** The raw head, header lines separated by LF. */
     QByteArray head() const;
@@ -115,7 +119,11 @@ public:
     QByteArray encodedContent(bool useCrLf = false);
     /** The body in wire form, children and encapsulated message included. */
     QByteArray encodedBody();
-    /** The body with its transfer encoding undone. */
+    /**
+     * The body with its transfer encoding undone (a quoted-printable body without the line end
+     * of its last line). For a "message/rfc822" entity, the encapsulated message in wire form
+     * (LF line ends), as it is saved to a file.
+     */
     QByteArray decodedContent();
     /** The body of a text entity as Unicode; empty for other entities. */
     QString decodedText(bool trimWhitespace = false, bool removeTrailingNewlines = false);

@@ -108,9 +108,22 @@ VELMO_EXPORT bool parseQDateTime(const char *&scursor, const char *const send, Q
 
 // Heads (RFC 5322 section 2.2)
 
-/** Turns the first field of @p head into a header object (owned by the caller) and removes it. */
+/**
+ * Turns the first field of @p head into a header object (owned by the caller) and removes it,
+ * with its continuation lines and final LF, from @p head. When the first line is no field,
+ * @p head is cleared and null is returned.
+ */
 VELMO_EXPORT Headers::Base *extractFirstHeader(QByteArray &head);
-/** Splits @p content at the first empty line. */
+/**
+ * Splits received @p content into @p header and @p body (both replaced; @p content may be one of
+ * them). The head ends at the first empty line, which belongs to neither: @p header keeps its
+ * final LF and @p body is exactly the bytes after the empty line, further empty lines included.
+ * A line that is neither a field ("name:", blanks allowed before the colon) nor a continuation
+ * ends the head too and begins the body, with no empty line between; so content whose first line
+ * is no field has an empty head and is all body. Content without either, or whose only empty line
+ * is its last, is all head. A UTF-8 byte order mark and an mbox "From " line in front of the
+ * first field stay in the head. Never fails; every byte sequence splits somewhere.
+ */
 VELMO_EXPORT void extractHeaderAndBody(const QByteArray &content, QByteArray &header, QByteArray &body);
 
 } // namespace HeaderParsing

@@ -48,23 +48,23 @@ void Content::setContent(const QByteArray &s)
 {
     // Bytes that the caller owns (raw data) may go away after this call, so they are copied.
     const QByteArray owner = ownedCopy(s);
-    d_ptr->takeContent(owner, owner.constData(), owner.size());
+    d_ptr->takeContent(owner, owner.constData(), owner.size(), true);
 }
 
-void ContentData::takeContent(const QByteArray &owner, const char *data, int size)
+void ContentData::takeContent(const QByteArray &owner, const char *data, int size, bool envelopeLine)
 {
     // A frozen entity may still write its saved body, which the new source does not hold.
     savedBody = ownedCopy(savedBody);
-    int headLength = 0;
-    int bodyStart = 0;
-    splitHeadAndBody(data, size, headLength, bodyStart);
-    if (headLength == size && data == owner.constData() && size == owner.size()) {
+    const HeadSplit split = splitHeadAndBody(data, size, envelopeLine);
+    if (split.headLength == size && data == owner.constData() && size == owner.size()) {
         head = owner; // content without body: no copy either
     } else {
-        head = headLength > 0 ? QByteArray(data, headLength) : QByteArray();
+        head = split.headLength > 0 ? QByteArray(data, split.headLength) : QByteArray();
     }
+    const int bodyStart = split.bodyStart;
     body = bodyStart < size ? QByteArray::fromRawData(data + bodyStart, size - bodyStart) : QByteArray();
     bodySource = owner;
+    bodyFollowsHead = !split.emptyLine && bodyStart < size;
 }
 
 QByteArray Content::head() const { return d_ptr->head; }

@@ -38,11 +38,22 @@ public:
     // sets that link on the new message before calling its parse().
     static constexpr int maxNestingDepth = 100;
 
+    // Gives @p q, which has no Content-Type, the type its place implies.
+    void setDefaultType(Content *q);
     // Steps of Content::parse(); each returns whether it took the body over.
     bool splitMultipart(Content *q);
     bool recogniseUuencode(Content *q);
     bool recogniseYenc(Content *q);
+    // Makes the body an encapsulated message; a transfer-encoded one below too many others stays
+    // the body of a leaf (encapsulatedmessage.cpp).
     void parseEncapsulatedMessage(Content *q);
+    // Levels of transfer-encoded messages above the entity, counted up to the bound.
+    int encodedMessageLevels() const;
+    // @p bytes with the transfer encoding @p encoding undone; the identity encodings give
+    // @p bytes itself, which may be a view.
+    static QByteArray transferDecoded(const QByteArray &bytes, Headers::contentEncoding encoding);
+    // @p bytes in the transfer encoding @p encoding, quoted-printable or base64.
+    static QByteArray transferEncoded(const QByteArray &bytes, Headers::contentEncoding encoding);
     // Decodes the body of a text entity in place; false for other entities.
     bool decodeTextInPlace(Content *q);
     // Levels of multiparts and encapsulated messages above the entity (0 for a top level),
@@ -50,10 +61,11 @@ public:
     // stops at maxNestingDepth.
     int depth() const;
 
-    // Splits received content into head and body as HeaderParsing::extractHeaderAndBody does.
-    // The head is copied; the body becomes a view into @p owner, which holds the @p size bytes
-    // at @p data, so received bytes are never copied on the way down the tree.
-    void takeContent(const QByteArray &owner, const char *data, int size);
+    // Splits received content into head and body as HeaderParsing::extractHeaderAndBody does
+    // (with @p envelopeLine, content that may begin with an mbox envelope line: a message, not a
+    // part of a multipart). The head is copied; the body becomes a view into @p owner, which
+    // holds the @p size bytes at @p data, so received bytes are never copied on the way down.
+    void takeContent(const QByteArray &owner, const char *data, int size, bool envelopeLine);
     // The array that holds the bytes of @p bytes: bodySource for a view of this entity.
     QByteArray ownerOf(const QByteArray &bytes) const { return isView(bytes) ? bodySource : bytes; }
 
@@ -104,14 +116,19 @@ public:
     // Set for an encapsulated message, whose parent link is set only after its parse.
     Content *encapsulatingParent = nullptr;
     bool frozen = false;
+    // The received head ran straight into the body, with no empty line between: a line that is
+    // neither a field nor a continuation began the body. A frozen entity writes none back.
+    bool bodyFollowsHead = false;
+    // The received multipart body began with an empty line in front of its first delimiter (an
+    // empty preamble), which is written back; without it the first delimiter opens the body.
+    bool emptyPreamble = false;
 
 private:
     // The part of the body's wire form that precedes children and encapsulated message.
     QByteArray ownWireBody(Content *q);
-    // The first two bytes (fewer when it is shorter) of the body's wire form, whose own part is
-    // @p own; and of the whole wire form of @p q.
-    QByteArray bodyLead(Content *q, const QByteArray &own);
-    static QByteArray wireLead(Content *q);
+    // True when the wire form of the body begins with the line break in front of the first
+    // delimiter of a multipart, whose own part is @p own.
+    bool delimiterLeads(Content *q, const QByteArray &own) const;
     // Opens @p q for writing: head, separator and own body; an encapsulated message is written
     // in its place; a multipart's preamble is written and the entity returned, else null.
     static Content *openForWriting(Content *q, bool withHead, QByteArray &out);

@@ -21,21 +21,20 @@ namespace Velmo {
 
 namespace {
 
-// The empty line between head and body (RFC 5322 2.1). It is left out when the head already
-// ends with one or the body begins with one of its own: the split at parse time put an extra LF
-// in front of a body behind a head when more empty lines followed, so the received empty lines
-// come back exactly. Behind an empty head the split took exactly one LF, which comes back
-// always. A frozen entity without body received none (the split keeps an empty line at the
-// very end in the head).
-QByteArray separator(const QByteArray &head, const QByteArray &bodyLead, bool frozen)
+// The empty line between head and body (RFC 5322 2.1). A frozen entity writes it only where it
+// received one; otherwise it is left out only when the head ends with one already, or when the
+// body begins with the line break in front of a multipart's first delimiter, which then serves
+// as the empty line.
+QByteArray separator(const ContentData *d, const QByteArray &own, bool delimiterLeads)
 {
-    if (frozen && bodyLead.isEmpty()) {
+    if (d->frozen && (own.isEmpty() || d->bodyFollowsHead)) {
         return QByteArray();
     }
-    if (head.isEmpty()) {
+    const QByteArray &head = d->head;
+    if (!head.isEmpty() && !head.endsWith('\n')) {
         return QByteArray(1, '\n');
     }
-    if (head.endsWith("\n\n") || bodyLead.startsWith("\n\n") || (head.endsWith('\n') && bodyLead.startsWith('\n'))) {
+    if (head.endsWith("\n\n") || delimiterLeads) {
         return QByteArray();
     }
     return QByteArray(1, '\n');
@@ -86,43 +85,24 @@ QByteArray ContentData::ownWireBody(Content *q)
         return QByteArray();
     }
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(true);
-    if (!cte->needToEncode()) {
-        return body;
-    }
-    if (cte->encoding() == Headers::EncQuotedPrintable) {
-        return Tarsk::quotedPrintableEncode(body, false);
+    return cte->needToEncode() ? transferEncoded(body, cte->encoding()) : body;
+}
+
+QByteArray ContentData::transferEncoded(const QByteArray &bytes, Headers::contentEncoding encoding)
+{
+    if (encoding == Headers::EncQuotedPrintable) {
+        return Tarsk::quotedPrintableEncode(bytes, false);
     }
     QByteArray encoded;
-    Tarsk::base64Encode(body, encoded, true);
+    Tarsk::base64Encode(bytes, encoded, true);
     encoded += '\n';
     return encoded;
 }
 
-QByteArray ContentData::bodyLead(Content *q, const QByteArray &own)
+bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
 {
-    if (frozen) {
-        return own.left(2);
-    }
-    if (const QSharedPointer<Message> message = q->bodyAsMessage()) {
-        return wireLead(message.data());
-    }
-    QByteArray lead = own.left(2);
-    if (!children.isEmpty()) {
-        lead += preamble.left(2 - lead.size());
-        // Then comes the first delimiter line, which begins with its own LF.
-        lead += QByteArray("\n-").left(2 - lead.size());
-    }
-    return lead;
-}
-
-QByteArray ContentData::wireLead(Content *q)
-{
-    ContentData *const d = q->d_ptr;
-    if (d->head.size() >= 2) {
-        return d->head.left(2);
-    }
-    const QByteArray lead = d->bodyLead(q, d->ownWireBody(q));
-    return (d->head + separator(d->head, lead, d->frozen) + lead).left(2);
+    return !frozen && own.isEmpty() && !children.isEmpty() && preamble.isEmpty() && !emptyPreamble
+        && !q->bodyAsMessage();
 }
 
 Content *ContentData::openForWriting(Content *q, bool withHead, QByteArray &out)
@@ -132,13 +112,21 @@ Content *ContentData::openForWriting(Content *q, bool withHead, QByteArray &out)
         const QByteArray own = d->ownWireBody(q);
         if (withHead) {
             out += d->head;
-            out += separator(d->head, d->bodyLead(q, own), d->frozen);
+            out += separator(d, own, d->delimiterLeads(q, own));
         }
         out += own;
         if (d->frozen) {
             return nullptr;
         }
         if (const QSharedPointer<Message> message = q->bodyAsMessage()) {
+            // An attached message goes out in the transfer encoding its entity declares; base64
+            // carries it in canonical form, with CR LF line ends (RFC 2049 4).
+            const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
+            if (cte && cte->needToEncode()) {
+                const bool base64 = cte->encoding() == Headers::EncBase64;
+                out += transferEncoded(message->encodedContent(base64), cte->encoding());
+                return nullptr;
+            }
             q = message.data();
             withHead = true;
             continue;
@@ -201,8 +189,40 @@ QByteArray Content::encodedBody()
 
 // Decoding
 
+QByteArray ContentData::transferDecoded(const QByteArray &bytes, Headers::contentEncoding encoding)
+{
+    switch (encoding) {
+    case Headers::EncQuotedPrintable:
+        return Tarsk::quotedPrintableDecode(bytes);
+    case Headers::EncBase64: {
+        // One buffer of the largest size the data can decode to, cut to what was written.
+        const Tarsk::Codec *codec = Tarsk::Codec::codecForName("base64");
+        QByteArray result;
+        result.resize(clampToInt(codec->maxDecodedSizeFor(bytes.size())));
+        Tarsk::Decoder *decoder = codec->makeDecoder();
+        const char *src = bytes.constData();
+        char *dst = result.data();
+        decoder->decode(src, src + bytes.size(), dst, result.constData() + result.size());
+        delete decoder;
+        result.truncate(int(dst - result.constData()));
+        return result;
+    }
+    case Headers::EncUUEncode: {
+        QByteArray result;
+        Tarsk::uudecode(bytes, result);
+        return result;
+    }
+    default:
+        return bytes;
+    }
+}
+
 QByteArray Content::decodedContent()
 {
+    // An attached message is saved as the message it is, in its wire form.
+    if (const QSharedPointer<Message> message = bodyAsMessage()) {
+        return message->encodedContent(false);
+    }
     Headers::ContentTransferEncoding *cte = contentTransferEncoding(true);
     const QByteArray &body = d_ptr->body;
     if (body.isEmpty()) {
@@ -211,35 +231,13 @@ QByteArray Content::decodedContent()
     if (cte->isDecoded()) {
         return ownedCopy(body);
     }
-    QByteArray result;
-    switch (cte->encoding()) {
-    case Headers::EncQuotedPrintable:
-        result = Tarsk::quotedPrintableDecode(body);
-        break;
-    case Headers::EncBase64: {
-        // One buffer of the largest size the data can decode to, cut to what was written.
-        const Tarsk::Codec *codec = Tarsk::Codec::codecForName("base64");
-        result.resize(clampToInt(codec->maxDecodedSizeFor(body.size())));
-        Tarsk::Decoder *decoder = codec->makeDecoder();
-        const char *src = body.constData();
-        char *dst = result.data();
-        decoder->decode(src, src + body.size(), dst, result.constData() + result.size());
-        delete decoder;
-        result.truncate(int(dst - result.constData()));
-        return result;
-    }
-    case Headers::EncUUEncode:
-        Tarsk::uudecode(body, result);
-        return result;
-    case Headers::EncBinary:
-        return ownedCopy(body);
-    default:
-        result = body;
-        break;
-    }
-    // Line-oriented data ends with the line break of its last line, which is left off; the
-    // binary forms above give their bytes exactly.
-    if (result.endsWith('\n')) {
+    const Headers::contentEncoding encoding = cte->encoding();
+    QByteArray result = ContentData::transferDecoded(body, encoding);
+    // Line-oriented data ends with the line break of its last line, which is left off; base64,
+    // uuencode and binary data give their bytes exactly.
+    const bool lineOriented
+        = encoding != Headers::EncBase64 && encoding != Headers::EncUUEncode && encoding != Headers::EncBinary;
+    if (lineOriented && result.endsWith('\n')) {
         result.chop(1);
     }
     return ownedCopy(result);
@@ -254,19 +252,7 @@ bool ContentData::decodeTextInPlace(Content *q)
     if (cte->isDecoded()) {
         return true;
     }
-    switch (cte->encoding()) {
-    case Headers::EncQuotedPrintable:
-        body = Tarsk::quotedPrintableDecode(body);
-        break;
-    case Headers::EncUUEncode:
-        body = Tarsk::uudecode(body);
-        break;
-    case Headers::EncBase64:
-        body = Tarsk::base64Decode(body);
-        break;
-    default:
-        break;
-    }
+    body = transferDecoded(body, cte->encoding());
     if (!body.endsWith('\n')) {
         body.append('\n');
     }

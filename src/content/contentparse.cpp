@@ -14,6 +14,28 @@
 
 namespace Velmo {
 
+namespace {
+
+// uuencoded and yEnc files are searched for in text as it came, not in a body whose transfer
+// encoding is still to be undone: a part declared x-uuencode is one file, decoded as such.
+bool holdsPlainText(Content *q)
+{
+    const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
+    if (!cte) {
+        return true;
+    }
+    switch (cte->encoding()) {
+    case Headers::EncQuotedPrintable:
+    case Headers::EncBase64:
+    case Headers::EncUUEncode:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 void Content::parse()
 {
     ContentData *const d = d_ptr;
@@ -24,15 +46,13 @@ void Content::parse()
     d->deleteChildren();
     d->bodyAsMessage.reset();
 
-    // RFC 2045 5.2: without a Content-Type the entity is plain US-ASCII text.
     Headers::ContentType *ct = contentType(true);
     if (ct->isEmpty()) {
-        ct->setMimeType("text/plain");
-        ct->setCharset("us-ascii");
+        d->setDefaultType(this);
     }
 
     if (ct->isText()) {
-        if (!d->recogniseUuencode(this)) {
+        if (holdsPlainText(this) && !d->recogniseUuencode(this)) {
             d->recogniseYenc(this);
         }
         return;
@@ -51,6 +71,20 @@ void Content::parse()
     } else if (bodyIsMessage()) {
         d->parseEncapsulatedMessage(this);
     }
+}
+
+// RFC 2045 5.2: without a Content-Type an entity is plain US-ASCII text; RFC 2046 5.1.5: a part of
+// a "multipart/digest" is a message.
+void ContentData::setDefaultType(Content *q)
+{
+    Headers::ContentType *ct = q->contentType(true);
+    const Headers::ContentType *container = parent ? parent->contentType(false) : nullptr;
+    if (container && container->isMultipart() && container->isSubtype("digest")) {
+        ct->setMimeType(Message::mimeType());
+        return;
+    }
+    ct->setMimeType("text/plain");
+    ct->setCharset("us-ascii");
 }
 
 int ContentData::depth() const
@@ -79,6 +113,7 @@ bool ContentData::splitMultipart(Content *q)
     }
     preamble = parser.preamble();
     epilogue = parser.epilogue();
+    emptyPreamble = parser.hasPreamble() && preamble.isEmpty();
     const Headers::contentCategory category
         = ct->isSubtype("alternative") ? Headers::CatAlternativeChild : Headers::CatMultipartChild;
     // The children view the bytes that this body views, or this body itself.
@@ -91,7 +126,7 @@ bool ContentData::splitMultipart(Content *q)
     for (const Parser::MultipartParser::Range &part : parts) {
         Content *child = new Content(q);
         ContentData *const cd = child->d_ptr;
-        cd->takeContent(owner, source.constData() + part.begin, part.length);
+        cd->takeContent(owner, source.constData() + part.begin, part.length, false);
         cd->frozen = frozen;
         child->parse();
         // Set after the child's own parse, so a nested multipart is marked as a child too.

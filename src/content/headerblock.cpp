@@ -24,6 +24,9 @@ namespace {
 // characters, so that a fold written with NEL or NBSP by a careless encoder still joins.
 constexpr bool isFoldSpace(unsigned char c) { return (c >= 9 && c <= 13) || c == ' ' || c == 0x85 || c == 0xA0; }
 
+// The controls of US-ASCII, which no field name holds.
+constexpr bool isControl(unsigned char c) { return c < 32 || c == 127; }
+
 // WSP of RFC 5322: what begins a continuation line.
 constexpr bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
@@ -86,30 +89,38 @@ int fieldValueEnd(const QByteArray &head, int &valueStart, bool &continued)
     return len;
 }
 
+// The offset of the colon behind @p name at @p line (blanks may stand between, RFC 5322 4.5.3),
+// or null when the line does not begin with that field name.
+const char *colonAfterName(const char *line, const char *end, const QByteArray &name)
+{
+    if (!Headers::asciiStartsWithIgnoreCase(line, size_t(end - line), name.constData(), size_t(name.size()))) {
+        return nullptr;
+    }
+    const char *p = line + name.size();
+    while (p != end && isBlankOrTab(*p)) {
+        ++p;
+    }
+    return p != end && *p == ':' ? p : nullptr;
+}
+
 int locateField(const QByteArray &src, const QByteArray &name, int &end, int &valueStart, bool &continued)
 {
     continued = false;
-    const QByteArray field = name + ':';
     const char *const data = src.constData();
-    const size_t fieldLen = size_t(field.size());
-    int pos = -1;
-    if (Headers::asciiStartsWithIgnoreCase(data, size_t(src.size()), field.constData(), fieldLen)) {
-        pos = 0;
-    } else {
-        // Later fields begin after an LF; the head is read as a C string, up to its first NUL.
-        const char *const limit = data + qstrnlen(data, uint(src.size()));
-        for (const char *lf = findLF(data, limit); lf; lf = findLF(lf + 1, limit)) {
-            if (Headers::asciiStartsWithIgnoreCase(lf + 1, size_t(limit - lf - 1), field.constData(), fieldLen)) {
-                pos = int(lf + 1 - data);
-                break;
-            }
+    // Fields begin a line; the head is read as a C string, up to its first NUL.
+    const char *const limit = data + qstrnlen(data, uint(src.size()));
+    const char *colon = colonAfterName(data, limit, name);
+    int pos = colon ? 0 : -1;
+    for (const char *lf = findLF(data, limit); pos < 0 && lf; lf = findLF(lf + 1, limit)) {
+        if ((colon = colonAfterName(lf + 1, limit, name))) {
+            pos = int(lf + 1 - data);
         }
     }
     if (pos < 0) {
         end = valueStart = -1;
         return -1;
     }
-    valueStart = pos + field.size();
+    valueStart = int(colon + 1 - data);
     if (valueStart < src.size() && data[valueStart] == ' ') {
         ++valueStart;
     }
@@ -117,13 +128,37 @@ int locateField(const QByteArray &src, const QByteArray &name, int &end, int &va
     return pos;
 }
 
+// field-name = 1*ftext                                            (RFC 5322 3.6.8)
+// obs-optional = field-name *WSP ":" unstructured CRLF            (RFC 5322 4.5.3)
+// The name is read leniently: any byte but a control, a blank or the colon, so that 8-bit names
+// written by careless software still count as fields.
+int fieldNameLength(const char *line, const char *end, const char *&colon)
+{
+    const char *p = line;
+    while (p != end && !isControl(uchar(*p)) && *p != ' ' && *p != ':') {
+        ++p;
+    }
+    const int nameLength = int(p - line);
+    while (p != end && isBlankOrTab(*p)) {
+        ++p;
+    }
+    if (nameLength == 0 || p == end || *p != ':') {
+        return 0;
+    }
+    colon = p;
+    return nameLength;
+}
+
 // field = field-name ":" unstructured CRLF  (RFC 5322 2.2; the name is taken verbatim)
 Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end)
 {
-    const int colon = head.indexOf(':', pos);
-    if (colon < 0) {
+    const char *const data = head.constData();
+    const char *colonAt = nullptr;
+    const int nameLen = pos < head.size() ? fieldNameLength(data + pos, data + head.size(), colonAt) : 0;
+    if (nameLen == 0) {
         return nullptr;
     }
+    const int colon = int(colonAt - data);
     int valueStart = colon + 1;
     if (valueStart + 1 < head.size() && head.at(valueStart) == ' ') {
         ++valueStart;
@@ -131,13 +166,12 @@ Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end)
     bool continued = false;
     end = fieldValueEnd(head, valueStart, continued);
 
-    const char *const name = head.constData() + pos;
-    const int nameLen = colon - pos;
-    Headers::Base *header = nameLen > 0 ? Headers::createHeader(name, size_t(nameLen)) : nullptr;
+    const char *const name = data + pos;
+    Headers::Base *header = Headers::createHeader(name, size_t(nameLen));
     if (!header) {
         header = new Headers::Generic(name, nameLen);
     }
-    const char *const value = head.constData() + valueStart;
+    const char *const value = data + valueStart;
     const size_t valueLen = size_t(end - valueStart);
     if (continued) {
         header->from7BitString(unfoldHeader(value, valueLen));
@@ -149,10 +183,11 @@ Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end)
 
 QVector<Headers::Base *> readHeaderList(const QByteArray &head)
 {
-    // A line without a colon is not skipped: it becomes the front of the next field's name. Each
-    // field is read from where the previous one ended, so the head is scanned once.
+    // Each field is read from where the previous one ended, so the head is scanned once. A line
+    // that is neither a field nor a continuation ends the head (a received head holds none: the
+    // split ends it there), so it can never pass for the front of the next field.
     QVector<Headers::Base *> headers;
-    int pos = 0;
+    int pos = firstFieldOffset(head.constData(), head.size(), true);
     while (pos < head.size()) {
         int end = 0;
         Headers::Base *header = readFieldAt(head, pos, end);
@@ -289,31 +324,54 @@ QByteArray extractHeader(const QByteArray &src, const QByteArray &name)
     return src.mid(valueStart, end - valueStart);
 }
 
-void splitHeadAndBody(const char *data, int size, int &headLength, int &bodyStart)
+int firstFieldOffset(const char *data, int size, bool envelopeLine)
 {
-    // An empty line with nothing behind it stays in the head, so that a frozen entity can tell
-    // it from a head that no empty line follows and write back exactly what it received.
-    if (size > 0 && data[0] == '\n') {
-        headLength = size == 1 ? 1 : 0;
-        bodyStart = size == 1 ? size : 1;
-        return;
+    static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr int markLength = int(sizeof(byteOrderMark)) - 1;
+    const int start = size >= markLength && std::memcmp(data, byteOrderMark, markLength) == 0 ? markLength : 0;
+    static constexpr char from[] = "From ";
+    constexpr int fromLength = int(sizeof(from)) - 1;
+    const char *const line = data + start;
+    const char *const end = data + size;
+    const char *colon = nullptr;
+    if (!envelopeLine || end - line < fromLength || std::memcmp(line, from, fromLength) != 0
+        || fieldNameLength(line, end, colon) > 0) {
+        return start;
     }
-    const void *emptyLine = nullptr;
-    for (const char *lf = findLF(data, data + size); lf && !emptyLine; lf = findLF(lf + 1, data + size)) {
-        if (lf + 1 < data + size && lf[1] == '\n') {
-            emptyLine = lf;
+    const char *const lf = findLF(line, end);
+    return lf ? int(lf + 1 - data) : size;
+}
+
+HeadSplit splitHeadAndBody(const char *data, int size, bool envelopeLine)
+{
+    const char *const end = data + size;
+    const char *line = data + firstFieldOffset(data, size, envelopeLine);
+    for (bool first = true; line != end; first = false) {
+        const int offset = int(line - data);
+        if (*line == '\n') {
+            // RFC 5322 2.1: the first empty line ends the head. One with nothing behind it stays
+            // in the head, so that a frozen entity can tell it from a head that no empty line
+            // follows and write back exactly what it received.
+            if (line + 1 == end) {
+                return {size, size, false};
+            }
+            return {offset, offset + 1, true};
         }
+        // A continuation begins with a blank, or with one that fieldValueEnd() takes for an
+        // encoded one.
+        const bool continuation = !first && (isBlankOrTab(*line) || (end - line >= 3 && isEncodedBlank(line)));
+        const char *colon = nullptr;
+        if (!continuation && fieldNameLength(line, end, colon) == 0) {
+            // Neither a field nor a continuation: the body begins here, without an empty line.
+            return {offset, offset, false};
+        }
+        const char *const lf = findLF(colon ? colon : line, end);
+        if (!lf) {
+            break;
+        }
+        line = lf + 1;
     }
-    const int pos = emptyLine ? int(static_cast<const char *>(emptyLine) - data) : -1;
-    if (pos < 0 || pos + 2 == size) {
-        headLength = bodyStart = size;
-        return;
-    }
-    headLength = pos + 1;
-    // More empty lines follow: the body keeps one extra LF in front, so that assembly, which
-    // writes no separator before a body that begins with two LFs, restores them all.
-    const bool moreEmptyLines = data[pos + 2] == '\n';
-    bodyStart = moreEmptyLines ? pos + 1 : pos + 2;
+    return {size, size, false};
 }
 
 namespace HeaderParsing {
@@ -334,11 +392,9 @@ void extractHeaderAndBody(const QByteArray &content, QByteArray &header, QByteAr
 {
     // content may be one of the outputs.
     const QByteArray src = content;
-    int headLength = 0;
-    int bodyStart = 0;
-    splitHeadAndBody(src.constData(), src.size(), headLength, bodyStart);
-    header = headLength == src.size() ? src : headLength > 0 ? src.left(headLength) : QByteArray();
-    body = bodyStart < src.size() ? src.mid(bodyStart) : QByteArray();
+    const HeadSplit split = splitHeadAndBody(src.constData(), src.size(), true);
+    header = split.headLength == src.size() ? src : split.headLength > 0 ? src.left(split.headLength) : QByteArray();
+    body = split.bodyStart < src.size() ? src.mid(split.bodyStart) : QByteArray();
 }
 
 } // namespace HeaderParsing

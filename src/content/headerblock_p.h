@@ -23,14 +23,32 @@ int fieldValueEnd(const QByteArray &head, int &valueStart, bool &continued);
 // and @p end delimit its value as fieldValueEnd() gives them (both -1 when not found).
 int locateField(const QByteArray &src, const QByteArray &name, int &end, int &valueStart, bool &continued);
 
-// The header object of the field that starts at @p pos (owned by the caller), with @p end set to
-// the offset of its final LF; null when no colon follows @p pos.
+// The length of the name of the field line that begins at @p line (the name, optional blanks, a
+// colon), with @p colon set to that colon; 0 when the line up to @p end is not a field line.
+int fieldNameLength(const char *line, const char *end, const char *&colon);
+
+// The header object of the field line that starts at @p pos (owned by the caller), with @p end
+// set to the offset of its final LF; null when that line is not a field line.
 Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end);
 
-// Where received content splits into head and body (RFC 5322 2.1: at the first empty line), as
-// HeaderParsing::extractHeaderAndBody cuts it: the head is the first @p headLength bytes, the
-// body runs from @p bodyStart to the end (none when that is @p size).
-void splitHeadAndBody(const char *data, int size, int &headLength, int &bodyStart);
+// The offset of the first field: behind a UTF-8 byte order mark, which editors write in front
+// of a saved message, and, with @p envelopeLine, behind the mbox envelope line ("From " and
+// the sender, RFC 4155) of a message taken from a mailbox file. Neither is a field.
+int firstFieldOffset(const char *data, int size, bool envelopeLine);
+
+// Where received content splits into head and body, as HeaderParsing::extractHeaderAndBody cuts
+// it: the head is the first headLength bytes, the body runs from bodyStart to the end (none when
+// that is the size). The head ends at the first empty line (RFC 5322 2.1), which is neither
+// head nor body, or at the first line that is neither a field nor a continuation, which begins
+// the body; content without either is all head.
+struct HeadSplit
+{
+    int headLength;
+    int bodyStart;
+    bool emptyLine; // an empty line stands between head and body
+};
+// @p envelopeLine allows an envelope line in front of the first field.
+HeadSplit splitHeadAndBody(const char *data, int size, bool envelopeLine);
 
 // One header object per field of @p head, in head order (owned by the caller).
 QVector<Headers::Base *> readHeaderList(const QByteArray &head);

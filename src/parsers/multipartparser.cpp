@@ -31,9 +31,27 @@ MultipartParser::MultipartParser(const QByteArray &source, const QByteArray &bou
     }
 }
 
-// The first offset at or after @p from where a delimiter begins a line (at offset 0 or right
-// after an LF), or -1.
+namespace {
+
+// transport-padding = *LWSP-char  (RFC 2046 5.1.1); a CR in front of the LF belongs to the line.
+bool isPadding(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+} // namespace
+
+// The first offset at or after @p from where a delimiter line begins (see lineKind()), or -1.
 int MultipartParser::nextDelimiter(int from) const
+{
+    for (int pos = nextCandidate(from); pos >= 0; pos = nextCandidate(pos + 1)) {
+        if (lineKind(pos) != NotDelimiter) {
+            return pos;
+        }
+    }
+    return -1;
+}
+
+// The first offset at or after @p from where the delimiter begins a line (at offset 0 or right
+// after an LF), whatever follows it on that line, or -1.
+int MultipartParser::nextCandidate(int from) const
 {
     const char *const data = m_source.constData();
     const int size = m_source.size();
@@ -77,23 +95,39 @@ int MultipartParser::nextDelimiter(int from) const
     return -1;
 }
 
-// close-delimiter = delimiter "--"  (RFC 2046 5.1.1)
-bool MultipartParser::isClosingDelimiter(int pos) const
+// delimiter = CRLF dash-boundary; dash-boundary = "--" boundary        (RFC 2046 5.1.1)
+// close-delimiter = delimiter "--"
+// Behind the boundary a delimiter line holds only transport padding: a line that goes on with
+// other text (a longer boundary of a nested multipart, "--b.1" for "b") is body text. The check
+// stops at the first byte that is not padding, so each byte of a line is looked at once.
+MultipartParser::LineKind MultipartParser::lineKind(int pos) const
 {
-    const int after = pos + m_delimiter.size();
-    return after + 2 <= m_source.size() && m_source.at(after) == '-' && m_source.at(after + 1) == '-';
+    const char *const data = m_source.constData();
+    const int size = m_source.size();
+    int at = pos + m_delimiter.size();
+    LineKind kind = Delimiter;
+    if (size - at >= 2 && data[at] == '-' && data[at + 1] == '-') {
+        kind = ClosingDelimiter;
+        at += 2;
+    }
+    while (at < size && isPadding(data[at])) {
+        ++at;
+    }
+    return at == size || data[at] == '\n' ? kind : NotDelimiter;
 }
 
 bool MultipartParser::parse()
 {
     m_parts.clear();
     m_preamble = m_epilogue = {0, 0};
+    m_hasPreamble = false;
 
     int pos = nextDelimiter(0);
-    if (pos < 0 || isClosingDelimiter(pos)) {
+    if (pos < 0 || lineKind(pos) == ClosingDelimiter) {
         return false;
     }
     // The LF in front of a delimiter belongs to the delimiter (RFC 2046 5.1.1).
+    m_hasPreamble = pos > 0;
     if (pos > 1) {
         m_preamble = {0, pos - 1};
     }
@@ -104,7 +138,6 @@ bool MultipartParser::parse()
         return lf ? int(static_cast<const char *>(lf) - data) : -1;
     };
     for (;;) {
-        // Whatever follows the delimiter on its line (transport padding or junk) is ignored.
         const int lineEnd = lineEndAfter(pos + m_delimiter.size());
         if (lineEnd < 0) {
             break;
@@ -116,8 +149,15 @@ bool MultipartParser::parse()
             m_parts.append({partStart, size - partStart});
             break;
         }
-        m_parts.append({partStart, next == partStart ? 0 : next - 1 - partStart});
-        if (isClosingDelimiter(next)) {
+        // Two delimiter lines in a row enclose no part, not even an empty one; the closing
+        // delimiter right behind a delimiter still closes an empty last part.
+        const bool closing = lineKind(next) == ClosingDelimiter;
+        if (next != partStart) {
+            m_parts.append({partStart, next - 1 - partStart});
+        } else if (closing) {
+            m_parts.append({partStart, 0});
+        }
+        if (closing) {
             const int closingEnd = lineEndAfter(next + m_delimiter.size());
             if (closingEnd >= 0) {
                 m_epilogue = {closingEnd + 1, size - closingEnd - 1};
@@ -128,7 +168,6 @@ bool MultipartParser::parse()
     }
     return !m_parts.isEmpty();
 }
-
 QByteArray MultipartParser::copyOf(const Range &range) const
 {
     return range.length > 0 ? m_source.mid(range.begin, range.length) : QByteArray();

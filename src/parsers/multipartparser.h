@@ -13,7 +13,8 @@ namespace Parser {
 
 /**
  * Splits a multipart body with LF line ends at its delimiter lines: "--" and the boundary at the
- * start of a line, matched as a prefix of the line; two more "-" make it the closing delimiter.
+ * start of a line, then "--" for the closing delimiter, then nothing but blanks, tabs or a CR up
+ * to the end of the line.
  */
 class MultipartParser
 {
@@ -38,10 +39,15 @@ public:
     QVector<Range> partRanges() const { return m_parts; }
     QByteArray preamble() const;
     QByteArray epilogue() const;
+    /** True when anything stands in front of the first delimiter line, if only an empty line
+     *  (an empty preamble); false when that line begins the source. */
+    bool hasPreamble() const { return m_hasPreamble; }
 
 private:
+    enum LineKind { NotDelimiter, Delimiter, ClosingDelimiter };
     int nextDelimiter(int from) const;
-    bool isClosingDelimiter(int pos) const;
+    int nextCandidate(int from) const;
+    LineKind lineKind(int pos) const;
     QByteArray copyOf(const Range &range) const;
 
     const QByteArray m_source;
@@ -52,6 +58,7 @@ private:
     Range m_preamble {0, 0};
     Range m_epilogue {0, 0};
     QVector<Range> m_parts;
+    bool m_hasPreamble = false;
 };
 
 } // namespace Parser

@@ -321,7 +321,7 @@ void ContentTest::frozenMultipart()
     }
     c->assemble();
     QCOMPARE(c->encodedContent(), raw);
-    QCOMPARE(c->encodedBody(), raw.mid(raw.indexOf("\n\n") + 1));
+    QCOMPARE(c->encodedBody(), raw.mid(raw.indexOf("\n\n") + 2));
     // A child's wire form is its own received bytes too.
     QCOMPARE(c->contents().at(0)->encodedContent(), QByteArray("A:  spaced\n\n x"));
 }
@@ -474,9 +474,9 @@ void ContentTest::encodedContentSeparator_data()
     QTest::newRow("empty head") << QByteArray() << QByteArray("x") << QByteArray("\nx");
     QTest::newRow("head and body") << QByteArray("A: 1\n") << QByteArray("x") << QByteArray("A: 1\n\nx");
     QTest::newRow("head without final LF") << QByteArray("A: 1") << QByteArray("x") << QByteArray("A: 1\nx");
-    QTest::newRow("body begins with LF") << QByteArray("A: 1\n") << QByteArray("\nx") << QByteArray("A: 1\n\nx");
+    QTest::newRow("body begins with LF") << QByteArray("A: 1\n") << QByteArray("\nx") << QByteArray("A: 1\n\n\nx");
     QTest::newRow("body begins with two LFs")
-        << QByteArray("A: 1\n") << QByteArray("\n\nx") << QByteArray("A: 1\n\n\nx");
+        << QByteArray("A: 1\n") << QByteArray("\n\nx") << QByteArray("A: 1\n\n\n\nx");
     QTest::newRow("head ends with an empty line")
         << QByteArray("A: 1\n\n") << QByteArray("x") << QByteArray("A: 1\n\nx");
     QTest::newRow("empty head, body begins with two LFs")

@@ -107,21 +107,28 @@ Content *entityAt(Content *top, const QByteArray &path)
     return c;
 }
 
-// Compared the way the issue fixes it: line ends as LF, one final line end ignored.
-QByteArray comparable(QByteArray s)
+// mime4j's files keep a body's final line end, which decodedContent() leaves off line-oriented
+// bodies: a decoded body matches the file with or without one final LF. Line ends as LF.
+bool sameDecodedBody(const QByteArray &ours, const QByteArray &file)
 {
-    s = CRLFtoLF(s);
-    if (s.endsWith('\n')) {
-        s.chop(1);
-    }
-    return s;
+    const QByteArray expected = CRLFtoLF(file);
+    const QByteArray got = CRLFtoLF(ours);
+    return expected == got || expected == got + '\n';
 }
 
 // Messages whose round trip changes the categories, by design: a text body holding yEnc or
 // uuencoded files becomes a synthetic "multipart/mixed" whose children keep the category of a
 // new Content-Type (CatStandalone); written out, it is an ordinary multipart, whose parts parse
 // as CatMultipartChild.
-bool roundTripChangesCategories(const QString &file) { return file == QLatin1String("mimekit/yenc/simple.msg"); }
+bool roundTripChangesCategories(const QString &file)
+{
+    static const QStringList files {
+        QStringLiteral("mimekit/yenc/simple.msg"),
+        // Its first line is no field, so the whole article is a body, which holds a yEnc file.
+        QStringLiteral("mimekit/yenc/state-changes.ntx"),
+    };
+    return files.contains(file);
+}
 
 // "To: unlisted-recipients:;" is a group without members: the header is not empty, but groups
 // are not rendered, so it is written as "To: ", which the next parse reads as an empty header.
@@ -133,27 +140,26 @@ bool assemblyDropsEmptyValues(const QString &file)
     return files.contains(file);
 }
 
-// Decoded leaves that differ from mime4j's, each with the reason.
+// Decoded leaves that differ from mime4j's, each with the reason. Python's email package finds
+// the same: these bodies, and no part in ending-boundaries.
 QString decodedException(const QString &leaf)
 {
-    static const QString notDecoded = QStringLiteral(
-        "a message/rfc822 body is parsed as it stands; its transfer encoding (base64 here) is not undone first");
+    // mime4j reads on after a line that is neither a field nor a continuation; such a line ends
+    // the head and begins the body (so a hostile line cannot hide the fields behind it).
+    static const QString endsHead = QStringLiteral("a line that is no field ends the head");
+    // In the mode where such a line begins the body, mime4j drops the line after it.
+    static const QString lineDropped = QStringLiteral("mime4j drops the line behind the one that ends the head");
     static const QMap<QString, QString> exceptions {
-        {QStringLiteral("base64encoded-rfc822message_decoded_1_1.txt"), notDecoded},
-        {QStringLiteral("base64encoded-rfc822message-nested_decoded_1_1_1.txt"), notDecoded},
-        {QStringLiteral("bad-newlines-multiple-parts-base64_decoded_1_1_1.txt"), notDecoded},
-        // The outer boundary is a prefix of the inner one, and a delimiter matches as a prefix of
-        // its line: the inner delimiter lines split the outer multipart.
-        {QStringLiteral("boundary-name-clash_decoded_1_1_1.txt"), QStringLiteral("boundary prefix")},
-        {QStringLiteral("boundary-name-clash_decoded_1_1_2.txt"), QStringLiteral("boundary prefix")},
-        {QStringLiteral("boundary-name-clash_decoded_1_2.bin"), QStringLiteral("boundary prefix")},
-        // A line without colon is not where the body starts: it joins the next field's name.
-        {QStringLiteral("malformedHeaderStartsBody-nocrlfcrlf_decoded_1.txt"), QStringLiteral("colon-less line")},
-        // Without an empty line everything is head.
-        {QStringLiteral("malformedHeaderStartsBody-noheader_decoded_1.txt"), QStringLiteral("no empty line")},
-        // A part of a multipart/digest without Content-Type is taken as text/plain, not as the
-        // message/rfc822 that RFC 2046 5.1.5 makes its default.
-        {QStringLiteral("multipartdigestnestedemptyparts_decoded_1_1_1_1.txt"), QStringLiteral("digest default")},
+        {QStringLiteral("malformedHeader-nocrlfcrlf_decoded_1.txt"), endsHead},
+        {QStringLiteral("malformedHeader-noheader_decoded_1.txt"), endsHead},
+        // The blank line continues the Date field; the text line behind it begins the body.
+        {QStringLiteral("basic-plain-with-bad-header-separator_decoded_1.txt"), endsHead},
+        {QStringLiteral("malformedHeaderStartsBody-nocrlfcrlf_decoded_1.txt"), lineDropped},
+        {QStringLiteral("malformedHeaderStartsBody-noheader_decoded_1.txt"), lineDropped},
+        // Its delimiter lines carry text behind the boundary, so they are body text (RFC 2046
+        // 5.1.1: only "--" and white space may follow); the first delimiter line is then the
+        // closing one, and the multipart, having no part, is shown as text/plain.
+        {QStringLiteral("ending-boundaries_decoded_1_1.txt"), QStringLiteral("text behind a delimiter")},
     };
     return exceptions.value(leaf);
 }
@@ -286,14 +292,17 @@ void CorpusTest::decodedBodiesMatch()
     const QByteArray path = pathOf.match(leaf).captured(1).toLatin1();
     Content *c = entityAt(m.get(), path);
     const QString exception = decodedException(leaf);
-    const QByteArray expected = comparable(readFile(corpusDir() + QStringLiteral("/mime4j-testmsgs/") + leaf));
+    const QByteArray expected = readFile(corpusDir() + QStringLiteral("/mime4j-testmsgs/") + leaf);
     if (!exception.isEmpty()) {
-        QVERIFY2(!c || comparable(c->decodedContent()) != expected, "listed as an exception but matches now");
+        QVERIFY2(!c || !sameDecodedBody(c->decodedContent(), expected), "listed as an exception but matches now");
         return;
     }
     QVERIFY2(c, "no entity at that path");
     QVERIFY(c->contents().isEmpty());
-    QCOMPARE(comparable(c->decodedContent()), expected);
+    const QByteArray decoded = c->decodedContent();
+    if (!sameDecodedBody(decoded, expected)) {
+        QCOMPARE(CRLFtoLF(decoded), CRLFtoLF(expected));
+    }
 }
 
 QTEST_GUILESS_MAIN(CorpusTest)

@@ -39,10 +39,27 @@ void HeaderBlockTest::extractHeaderAndBody_data()
                                    << QByteArray("body\n");
     QTest::newRow("leading LF: empty head") << QByteArray("\nbody") << QByteArray() << QByteArray("body");
     QTest::newRow("no empty line: all head") << QByteArray("A: 1\nB: 2") << QByteArray("A: 1\nB: 2") << QByteArray();
-    QTest::newRow("further empty lines keep an extra LF")
-        << QByteArray("A: 1\n\n\n\nx") << QByteArray("A: 1\n") << QByteArray("\n\n\nx");
-    QTest::newRow("CRLF has no two LFs in a row")
-        << QByteArray("A: 1\r\n\r\nx") << QByteArray("A: 1\r\n\r\nx") << QByteArray();
+    QTest::newRow("further empty lines belong to the body")
+        << QByteArray("A: 1\n\n\n\nx") << QByteArray("A: 1\n") << QByteArray("\n\nx");
+    QTest::newRow("CRLF: the line of a CR is no field and begins the body")
+        << QByteArray("A: 1\r\n\r\nx") << QByteArray("A: 1\r\n") << QByteArray("\r\nx");
+    QTest::newRow("a line without colon begins the body")
+        << QByteArray("A: 1\njunk\nB: 2\n\nx") << QByteArray("A: 1\n") << QByteArray("junk\nB: 2\n\nx");
+    QTest::newRow("first line without colon: no head")
+        << QByteArray("Hello,\nB: 2\n\nx") << QByteArray() << QByteArray("Hello,\nB: 2\n\nx");
+    QTest::newRow("first line begins with a blank: no head")
+        << QByteArray(" A: 1\n\nx") << QByteArray() << QByteArray(" A: 1\n\nx");
+    QTest::newRow("a blank inside the name: no field")
+        << QByteArray("Dear Anna: hi\n\nx") << QByteArray() << QByteArray("Dear Anna: hi\n\nx");
+    QTest::newRow("a control byte inside the name: no field")
+        << QByteArray("A: 1\nB\x01C: 2\n") << QByteArray("A: 1\n") << QByteArray("B\x01C: 2\n");
+    QTest::newRow("empty name: no field") << QByteArray("A: 1\n: 2\n") << QByteArray("A: 1\n") << QByteArray(": 2\n");
+    QTest::newRow("blanks before the colon, folds, 8-bit name")
+        << QByteArray("Subject : a\n b\n=20c\nX-\xC3\xA4: 1\n\nx")
+        << QByteArray("Subject : a\n b\n=20c\nX-\xC3\xA4: 1\n") << QByteArray("x");
+    QTest::newRow("mbox envelope line in front of the fields")
+        << QByteArray("From a@b.org  Fri Feb 22 17:06:23 2008\nA: 1\n\nx")
+        << QByteArray("From a@b.org  Fri Feb 22 17:06:23 2008\nA: 1\n") << QByteArray("x");
     QTest::newRow("empty line at the end stays in the head")
         << QByteArray("A: 1\n\n") << QByteArray("A: 1\n\n") << QByteArray();
     QTest::newRow("only an empty line") << QByteArray("\n") << QByteArray("\n") << QByteArray();
@@ -181,6 +198,8 @@ void HeaderBlockTest::extractHeader_data()
     QTest::newRow("name inside another name") << QByteArray("X-Subject: no\n") << subject << QByteArray();
     QTest::newRow("search stops at a NUL byte") << QByteArray("A: 1\0\nSubject: x\n", 17) << subject << QByteArray();
     QTest::newRow("no final LF") << QByteArray("A: 1\nSubject: end") << subject << QByteArray("end");
+    QTest::newRow("blanks before the colon") << QByteArray("A: 1\nSubject \t: s\n") << subject << QByteArray("s");
+    QTest::newRow("a longer name") << QByteArray("Subjects: s\n") << subject << QByteArray();
     QTest::newRow("empty head") << QByteArray() << subject << QByteArray();
 }
 
@@ -202,13 +221,18 @@ void HeaderBlockTest::readHeaderList_data()
                                   << QStringList {"1 2 3", "x"};
     QTest::newRow("only the first blank after the colon is skipped")
         << QByteArray("A:  1\nB:2\n") << QStringList {"A", "B"} << QStringList {" 1", "2"};
-    QTest::newRow("a line without colon joins the next name")
-        << QByteArray("junk\nA: 1\n") << QStringList {"junk\nA"} << QStringList {"1"};
+    QTest::newRow("a line without colon ends the fields")
+        << QByteArray("A: 1\njunk\nB: 2\n") << QStringList {"A"} << QStringList {"1"};
+    QTest::newRow("a first line without colon: no field")
+        << QByteArray("junk\nA: 1\n") << QStringList() << QStringList();
     QTest::newRow("text after the last field is dropped")
         << QByteArray("A: 1\nno colon here") << QStringList {"A"} << QStringList {"1"};
+    QTest::newRow("an envelope line is no field")
+        << QByteArray("From a@b.org Sat Jan  1 10:00:00 2000\nA: 1\n") << QStringList {"A"} << QStringList {"1"};
     QTest::newRow("empty values") << QByteArray("A:\nB: \nC:") << QStringList {"A", "B", "C"}
                                   << QStringList {"", "", ""};
-    QTest::newRow("name kept verbatim") << QByteArray("X-Foo : v\n") << QStringList {"X-Foo "} << QStringList {"v"};
+    QTest::newRow("blanks before the colon are no part of the name (RFC 5322 4.5.3)")
+        << QByteArray("X-Foo \t: v\nSubject : s\n") << QStringList {"X-Foo", "Subject"} << QStringList {"v", "s"};
     QTest::newRow("no colon at all") << QByteArray("nothing\n") << QStringList() << QStringList();
 }
 

@@ -37,16 +37,22 @@ void MultipartParserTest::split_data()
     QTest::newRow("no closing delimiter: the last part runs to the end")
         << QByteArray("--b\none\n--b\ntwo") << b << true << QByteArray() << QList<QByteArray> {"one", "two"}
         << QByteArray();
-    QTest::newRow("empty first part") << QByteArray("--b\n--b\nx\n--b--\n") << b << true << QByteArray()
-                                      << QList<QByteArray> {"", "x"} << QByteArray();
+    QTest::newRow("adjacent delimiter lines make no part")
+        << QByteArray("--b\n--b\nx\n--b\n--b\n--b--\n") << b << true << QByteArray() << QList<QByteArray> {"x", ""}
+        << QByteArray();
+    QTest::newRow("an empty line is an empty part") << QByteArray("--b\n\n--b\nx\n--b--\n") << b << true << QByteArray()
+                                                    << QList<QByteArray> {"", "x"} << QByteArray();
     QTest::newRow("delimiter not at line start does not split")
         << QByteArray("--b\nx--b\n--b--\n") << b << true << QByteArray() << QList<QByteArray> {"x--b"} << QByteArray();
-    QTest::newRow("delimiter matched as a prefix of the line")
-        << QByteArray("--b\none\n--bogus\ntwo\n--b--\n") << b << true << QByteArray()
-        << QList<QByteArray> {"one", "two"} << QByteArray();
-    QTest::newRow("text after a delimiter is ignored")
-        << QByteArray("--b  junk\none\n--b-- trailer\nepi\n") << b << true << QByteArray() << QList<QByteArray> {"one"}
-        << QByteArray("epi\n");
+    QTest::newRow("the delimiter of a longer boundary does not split")
+        << QByteArray("--b\none\n--b.1\n--b.1--\n--b\ntwo\n--b--\n") << b << true << QByteArray()
+        << QList<QByteArray> {"one\n--b.1\n--b.1--", "two"} << QByteArray();
+    QTest::newRow("text behind a delimiter makes it body text")
+        << QByteArray("--b\none\n--b junk\n--b--x\n--b---\n--b--\nepi\n") << b << true << QByteArray()
+        << QList<QByteArray> {"one\n--b junk\n--b--x\n--b---"} << QByteArray("epi\n");
+    QTest::newRow("blanks, tabs and a CR behind a delimiter")
+        << QByteArray("--b \t\none\n--b--\r\nepi") << b << true << QByteArray() << QList<QByteArray> {"one"}
+        << QByteArray("epi");
     QTest::newRow("closing delimiter first")
         << QByteArray("pre\n--b--\nx\n") << b << false << QByteArray() << QList<QByteArray>() << QByteArray();
     QTest::newRow("no delimiter at all") << QByteArray("just text\n-- b\n") << b << false << QByteArray()
@@ -62,7 +68,7 @@ void MultipartParserTest::split_data()
     QTest::newRow("multi-line parts and preamble")
         << QByteArray("a\nb\n--xyz\nh: 1\n\nbody\n\n--xyz\n\n--xyz--\n") << QByteArray("xyz") << true
         << QByteArray("a\nb") << QList<QByteArray> {"h: 1\n\nbody\n", ""} << QByteArray();
-    QTest::newRow("delimiter right after a part's start line")
+    QTest::newRow("the closing delimiter right behind a delimiter closes an empty part")
         << QByteArray("--b\n--b--\n") << b << true << QByteArray() << QList<QByteArray> {""} << QByteArray();
 }
 

@@ -85,7 +85,9 @@ QVector<EntityInfo> describeTree(Content *root, bool withDigest)
 
 QByteArray entityBytes(Content *content)
 {
-    return content->contents().isEmpty() ? content->decodedContent() : content->encodedBody();
+    // An attached message comes as the message it is, whatever transfer encoding carried it.
+    const bool decoded = content->contents().isEmpty() || content->bodyIsMessage();
+    return decoded ? content->decodedContent() : content->encodedBody();
 }
 
 QString proposedFileName(Content *content)

@@ -45,9 +45,9 @@ void walkTree(Velmo::Content *root, const std::function<void(Velmo::Content *, c
 QVector<EntityInfo> describeTree(Velmo::Content *root, bool withDigest = false);
 
 /**
- * The bytes velmo-inspect hands out for an entity: the decoded body of a leaf; for a container
- * its body as it stands (the encapsulated message's bytes, the multipart body with its
- * boundaries), which carries no transfer encoding of its own.
+ * The bytes velmo-inspect hands out for an entity: the decoded body of a leaf; the
+ * encapsulated message of a "message/rfc822" entity, without the transfer encoding that may
+ * have carried it; for a multipart its body as it stands, with its boundaries.
  */
 QByteArray entityBytes(Velmo::Content *content);
 

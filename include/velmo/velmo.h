@@ -6,6 +6,7 @@
 #include <velmo/content.h>
 #include <velmo/contentindex.h>
 #include <velmo/dateformatter.h>
+#include <velmo/flowedtext.h>
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
 #include <velmo/mailbox.h>

@@ -54,7 +54,8 @@ VELMO_EXPORT QString unflowedText(Content *content);
 /**
  * Writes @p paragraphs as flowed text with "delsp=no" (RFC 3676 4.2, 4.4, 4.5): each paragraph
  * is wrapped at spaces into lines of at most @p width characters, quote marks and the trailing
- * space of a soft break included; a word longer than that stands on a line of its own. Quoted
+ * space of a soft break included; a word longer than that stands on a line of its own, and a
+ * paragraph quoted so deeply that its marks leave no room gets as much text per line as marks. Quoted
  * lines get their quote marks and one stuffing space; unquoted lines that begin with a space,
  * '>' or "From " are stuffed with a space. Spaces at the end of a paragraph cannot be told
  * from a soft break and are dropped; a paragraph "-- " is written as the signature separator.

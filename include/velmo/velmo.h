@@ -9,6 +9,7 @@
 #include <velmo/flowedtext.h>
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
+#include <velmo/htmltext.h>
 #include <velmo/mailbox.h>
 #include <velmo/mdn.h>
 #include <velmo/message.h>

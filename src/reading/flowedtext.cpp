@@ -155,7 +155,9 @@ void appendParagraph(QString &out, int quoteDepth, const QString &text, int widt
     int begin = 0;
     do {
         const bool stuffed = quoteDepth > 0 || needsStuffing(body.midRef(begin));
-        const int room = qMax(1, width - marks.size() - (stuffed ? 1 : 0));
+        // Deeply quoted lines still hold as much text as quote marks, so that the text written
+        // stays proportional to the paragraph.
+        const int room = qMax(qMax(1, marks.size()), width - marks.size() - (stuffed ? 1 : 0));
         const int space = softBreak(body, begin, room);
         const int stop = space < 0 ? body.size() : space + 1;
         out.append(marks);

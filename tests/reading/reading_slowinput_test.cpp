@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The reading helpers on hostile input of n and 4n units: each case must take about four times
+// as long, not sixteen. The bound is generous (ten times, after a floor for timer noise), so
+// that only a quadratic regression fails.
+#include <velmo/flowedtext.h>
+#include <velmo/htmltext.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <functional>
+
+using namespace Velmo;
+
+namespace {
+
+// Smaller under the sanitizers and valgrind, which run everything many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kUnits = 5000;
+#else
+constexpr int kUnits = 20000;
+#endif
+
+qint64 nanoseconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed();
+}
+
+QString html(const QString &head, const QString &unit, int count, const QString &tail = QString())
+{
+    return head + unit.repeated(count) + tail.repeated(count);
+}
+
+} // namespace
+
+using Input = std::function<QString(int)>;
+Q_DECLARE_METATYPE(Input)
+
+class ReadingSlowInputTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void htmlToTextIsLinear_data();
+    void htmlToTextIsLinear();
+    void flowedIsLinear_data();
+    void flowedIsLinear();
+};
+
+void ReadingSlowInputTest::htmlToTextIsLinear_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::newRow("unclosed blocks") << Input(
+        [](int n) { return html({}, QStringLiteral("<div>"), n, QStringLiteral("x<br>")); });
+    QTest::newRow("deep quotes, many lines")
+        << Input([](int n) { return html({}, QStringLiteral("<blockquote>"), n, QStringLiteral("x<br>")); });
+    QTest::newRow("deep lists, many items")
+        << Input([](int n) { return html({}, QStringLiteral("<ul>"), n, QStringLiteral("<li>x")); });
+    QTest::newRow("unmatched end tags") << Input(
+        [](int n) { return html({}, QStringLiteral("<b>"), n, QStringLiteral("</p>")); });
+    QTest::newRow("many attributes") << Input([](int n) {
+        QString s = QStringLiteral("<p");
+        for (int i = 0; i < n; ++i) {
+            s += QStringLiteral(" a%1=\"&amp;%1\"").arg(i);
+        }
+        return s + QStringLiteral(">x");
+    });
+    QTest::newRow("script without end") << Input(
+        [](int n) { return html(QStringLiteral("<script>"), QStringLiteral("</scrip</"), n); });
+    QTest::newRow("comment starts") << Input([](int n) { return html({}, QStringLiteral("<!-- -- >"), n); });
+    QTest::newRow("links") << Input([](int n) { return html({}, QStringLiteral("<a href=u>t"), n); });
+    QTest::newRow("references") << Input([](int n) { return html({}, QStringLiteral("&thetasy&#99999999&amp"), n); });
+    QTest::newRow("less-than signs") << Input([](int n) { return html({}, QStringLiteral("< </ <! <?"), n); });
+}
+
+void ReadingSlowInputTest::htmlToTextIsLinear()
+{
+    QFETCH(Input, input);
+    const QString small = input(kUnits);
+    const QString big = input(4 * kUnits);
+    const qint64 n = qMax<qint64>(nanoseconds([&] { htmlToText(small); }), 2000000);
+    const qint64 fourN = nanoseconds([&] { htmlToText(big); });
+    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+}
+
+void ReadingSlowInputTest::flowedIsLinear_data()
+{
+    QTest::addColumn<Input>("input");
+    QTest::newRow("soft lines") << Input([](int n) { return QStringLiteral("word ").repeated(n); });
+    QTest::newRow("one long word") << Input([](int n) { return QStringLiteral("x").repeated(20 * n); });
+    QTest::newRow("deep quotes") << Input(
+        [](int n) { return QString(n, QLatin1Char('>')) + QStringLiteral(" a \n").repeated(n); });
+    QTest::newRow("deep quotes, one long line")
+        << Input([](int n) { return QString(n, QLatin1Char('>')) + QStringLiteral(" a").repeated(n); });
+    QTest::newRow("spaces") << Input([](int n) { return QString(20 * n, QLatin1Char(' ')); });
+}
+
+void ReadingSlowInputTest::flowedIsLinear()
+{
+    QFETCH(Input, input);
+    const QString small = input(kUnits);
+    const QString big = input(4 * kUnits);
+    const auto roundTrip = [](const QString &text) { Flowed::decode(Flowed::encode(Flowed::decode(text))); };
+    const qint64 n = qMax<qint64>(nanoseconds([&] { roundTrip(small); }), 2000000);
+    const qint64 fourN = nanoseconds([&] { roundTrip(big); });
+    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+}
+
+QTEST_GUILESS_MAIN(ReadingSlowInputTest)
+#include "reading_slowinput_test.moc"

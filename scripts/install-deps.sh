@@ -4,7 +4,7 @@
 # Extra package names given as arguments are installed too.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qtbase5-dev "$@")
+packages=(cmake ninja-build g++ pkg-config qtbase5-dev libuchardet-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

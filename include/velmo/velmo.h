@@ -3,6 +3,7 @@
 
 /** @file velmo.h Everything the library offers, in one include. */
 
+#include <velmo/charsetdetection.h>
 #include <velmo/content.h>
 #include <velmo/contentindex.h>
 #include <velmo/dateformatter.h>

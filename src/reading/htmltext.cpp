@@ -38,36 +38,81 @@ enum class Element {
     Dropped, // raw text that is not shown: scripts, styles, the title
 };
 
+struct ElementName
+{
+    const char *name;
+    Element element;
+};
+
+// Elements of any other name are inline.
+constexpr ElementName elementNames[] = {
+    {"p", Element::Paragraph},
+    {"h1", Element::Paragraph},
+    {"h2", Element::Paragraph},
+    {"h3", Element::Paragraph},
+    {"h4", Element::Paragraph},
+    {"h5", Element::Paragraph},
+    {"h6", Element::Paragraph},
+    {"table", Element::Paragraph},
+    {"dl", Element::Paragraph},
+    {"hr", Element::Paragraph},
+    {"figure", Element::Paragraph},
+    {"address", Element::Paragraph},
+    {"div", Element::Block},
+    {"section", Element::Block},
+    {"article", Element::Block},
+    {"header", Element::Block},
+    {"footer", Element::Block},
+    {"nav", Element::Block},
+    {"aside", Element::Block},
+    {"main", Element::Block},
+    {"center", Element::Block},
+    {"dt", Element::Block},
+    {"dd", Element::Block},
+    {"caption", Element::Block},
+    {"form", Element::Block},
+    {"fieldset", Element::Block},
+    {"legend", Element::Block},
+    {"details", Element::Block},
+    {"summary", Element::Block},
+    {"figcaption", Element::Block},
+    {"option", Element::Block},
+    {"body", Element::Block},
+    {"textarea", Element::Block},
+    {"thead", Element::Block},
+    {"tbody", Element::Block},
+    {"tfoot", Element::Block},
+    {"pre", Element::Preformatted},
+    {"xmp", Element::Preformatted},
+    {"listing", Element::Preformatted},
+    {"plaintext", Element::Preformatted},
+    {"script", Element::Dropped},
+    {"style", Element::Dropped},
+    {"title", Element::Dropped},
+    {"iframe", Element::Dropped},
+    {"noembed", Element::Dropped},
+    {"noframes", Element::Dropped},
+    {"td", Element::Cell},
+    {"th", Element::Cell},
+    {"tr", Element::Row},
+    {"br", Element::LineBreak},
+    {"ul", Element::UnorderedList},
+    {"menu", Element::UnorderedList},
+    {"ol", Element::OrderedList},
+    {"li", Element::ListItem},
+    {"blockquote", Element::Quote},
+    {"a", Element::Link},
+    {"img", Element::Image},
+    {"template", Element::Hidden},
+};
+
 Element elementFor(const QString &name)
 {
     static const QHash<QString, Element> elements = [] {
         QHash<QString, Element> h;
-        for (const char *n : {"p", "h1", "h2", "h3", "h4", "h5", "h6", "table", "dl", "hr", "figure", "address"}) {
-            h.insert(QLatin1String(n), Element::Paragraph);
+        for (const ElementName &e : elementNames) {
+            h.insert(QLatin1String(e.name), e.element);
         }
-        for (const char *n : {"div", "section", "article", "header", "footer", "nav", "aside", "main", "center", "dt",
-                 "dd", "caption", "form", "fieldset", "legend", "details", "summary", "figcaption", "option", "body",
-                 "textarea", "thead", "tbody", "tfoot"}) {
-            h.insert(QLatin1String(n), Element::Block);
-        }
-        for (const char *n : {"pre", "xmp", "listing", "plaintext"}) {
-            h.insert(QLatin1String(n), Element::Preformatted);
-        }
-        for (const char *n : {"script", "style", "title", "iframe", "noembed", "noframes"}) {
-            h.insert(QLatin1String(n), Element::Dropped);
-        }
-        h.insert(QStringLiteral("td"), Element::Cell);
-        h.insert(QStringLiteral("th"), Element::Cell);
-        h.insert(QStringLiteral("tr"), Element::Row);
-        h.insert(QStringLiteral("br"), Element::LineBreak);
-        h.insert(QStringLiteral("ul"), Element::UnorderedList);
-        h.insert(QStringLiteral("menu"), Element::UnorderedList);
-        h.insert(QStringLiteral("ol"), Element::OrderedList);
-        h.insert(QStringLiteral("li"), Element::ListItem);
-        h.insert(QStringLiteral("blockquote"), Element::Quote);
-        h.insert(QStringLiteral("a"), Element::Link);
-        h.insert(QStringLiteral("img"), Element::Image);
-        h.insert(QStringLiteral("template"), Element::Hidden);
         return h;
     }();
     return elements.value(name, Element::Inline);

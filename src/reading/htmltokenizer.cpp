@@ -149,17 +149,24 @@ void Tokenizer::skipPast(const QLatin1String &terminator)
     m_pos = found < 0 ? m_end : m_begin + found + terminator.size();
 }
 
-bool Tokenizer::readStartTag(Token &token)
+// A tag name runs to a space, '/' or '>' (13.2.5.8); it starts the token of type @p type, and
+// the cursor moves past it.
+void Tokenizer::startTagToken(Token &token, Token::Type type, const QChar *name)
 {
-    const QChar *p = m_pos + 1;
-    token.type = Token::StartTag;
+    token.type = type;
     token.text.clear();
     token.attributes.clear();
+    const QChar *p = name;
     while (p < m_end && !isSpace(*p) && *p != QLatin1Char('/') && *p != QLatin1Char('>')) {
         token.text.append(asciiLower(*p));
         ++p;
     }
     m_pos = p;
+}
+
+bool Tokenizer::readStartTag(Token &token)
+{
+    startTagToken(token, Token::StartTag, m_pos + 1);
     if (!readAttributes(&token)) {
         return false; // cut off by the end of the input: dropped (13.2.5.8)
     }
@@ -184,14 +191,7 @@ bool Tokenizer::readEndTag(Token &token)
         skipPast(QLatin1String(">")); // bogus comment
         return false;
     }
-    token.type = Token::EndTag;
-    token.text.clear();
-    token.attributes.clear();
-    while (p < m_end && !isSpace(*p) && *p != QLatin1Char('/') && *p != QLatin1Char('>')) {
-        token.text.append(asciiLower(*p));
-        ++p;
-    }
-    m_pos = p;
+    startTagToken(token, Token::EndTag, p);
     return readAttributes(nullptr); // attributes of an end tag are read and dropped
 }
 

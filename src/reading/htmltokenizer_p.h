@@ -43,6 +43,7 @@ public:
 
 private:
     bool readMarkup(Token &token);
+    void startTagToken(Token &token, Token::Type type, const QChar *name);
     bool readStartTag(Token &token);
     bool readEndTag(Token &token);
     bool readAttributes(Token *token);

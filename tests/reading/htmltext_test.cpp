@@ -13,8 +13,6 @@ class HtmlTextTest : public QObject
 private Q_SLOTS:
     void text_data();
     void text();
-    void malformed_data();
-    void malformed();
     void content();
     void corpus();
 };
@@ -69,20 +67,8 @@ void HtmlTextTest::text_data()
     QTest::newRow("doctype and processing instruction")
         << QStringLiteral("<!DOCTYPE html><?xml version=\"1.0\"?>x") << QStringLiteral("x\n");
     QTest::newRow("empty") << QString() << QString();
-}
 
-void HtmlTextTest::text()
-{
-    QFETCH(QString, html);
-    QFETCH(QString, expected);
-    QCOMPARE(htmlToText(html), expected);
-}
-
-void HtmlTextTest::malformed_data()
-{
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<QString>("expected");
-
+    // Malformed markup is read as browsers read it.
     QTest::newRow("stray less-than") << QStringLiteral("1 < 2 and a<3 </ 4") << QStringLiteral("1 < 2 and a<3\n");
     QTest::newRow("tag cut off at the end") << QStringLiteral("text<a href=\"x") << QStringLiteral("text\n");
     QTest::newRow("unclosed comment") << QStringLiteral("a<!-- b <p>c") << QStringLiteral("a\n");
@@ -99,7 +85,7 @@ void HtmlTextTest::malformed_data()
     QTest::newRow("NUL and controls kept") << QString::fromLatin1("a\0b", 3) << QString::fromLatin1("a\0b\n", 4);
 }
 
-void HtmlTextTest::malformed()
+void HtmlTextTest::text()
 {
     QFETCH(QString, html);
     QFETCH(QString, expected);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The mbox reader on any bytes: the first byte picks the format and the envelope rule; the rest
 // is read from memory and from a device that hands out a few bytes per read, which must agree,
-// and the messages must tile the mailbox from the first one to the end.
+// and the messages must tile the mailbox from the first one to the end. Written again with
+// MboxWriter, the messages read back unchanged.
 #include "mboxtestdevices.h"
 
 #include <velmo/mailbox.h>
+
+#include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +39,33 @@ QList<MboxMessage> readAll(MboxReader &reader, MboxReader::Format format, MboxRe
     return messages;
 }
 
+// What the writer keeps of a message: all of it, with a line end added where the last one is
+// missing. Messages with CR are left out: a CR before an added line end would make a CR LF.
+void requireRoundTrip(const QList<MboxMessage> &messages)
+{
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    MboxWriter writer(&device);
+    QList<QByteArray> expected;
+    for (const MboxMessage &message : messages) {
+        QByteArray data = message.data();
+        if (data.contains('\r')) {
+            continue;
+        }
+        require(writer.write(data, message.envelopeSender(), message.envelopeDate()));
+        if (!data.isEmpty() && !data.endsWith('\n')) {
+            data += '\n';
+        }
+        expected << data;
+    }
+    MboxReader reader(device.data());
+    MboxMessage read;
+    for (const QByteArray &data : expected) {
+        require(reader.next(read) && read.data() == data);
+    }
+    require(!reader.next(read));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -62,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(message.storedSize() > 0 || message.offset() == mailbox.size());
         require(message.offset() + message.storedSize() == next);
     }
+    requireRoundTrip(fromMemory);
     return 0;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 /**
- * @file mailbox.h Mailboxes: mbox files read one message at a time.
+ * @file mailbox.h Mailboxes: mbox files read one message at a time and appended to.
  */
 
 #include <velmo/velmo_export.h>
@@ -186,6 +186,41 @@ public:
 private:
     Q_DISABLE_COPY(MboxReader)
     std::unique_ptr<MboxSplitter> const d;
+};
+
+class MboxWriterPrivate;
+
+/**
+ * Appends messages to an mbox in the mboxrd way: an envelope line, the message with every line
+ * of ">"s and "From " quoted by one more ">", a line end if the message lacks one, and an empty
+ * line. An MboxReader in the default format gives back the same bytes for every message with
+ * LF line ends that ends in a line end (or is empty).
+ */
+class VELMO_EXPORT MboxWriter
+{
+public:
+    /**
+     * Writes to @p device, which is open for writing (for a file, ReadWrite | Append), at its
+     * current position. When the device can be read back, the first write makes sure that what
+     * comes before ends with an empty line. The device is not owned.
+     */
+    explicit MboxWriter(QIODevice *device);
+    ~MboxWriter();
+
+    /**
+     * Appends @p message (LF line ends). The envelope line gets @p sender, or when it is empty
+     * the address of the message's Return-Path, else of its first From mailbox, else
+     * "MAILER-DAEMON" (blanks and controls in it become '_'), and @p date in UTC, or the
+     * current time when it is invalid. False when the device fails (see errorString()); the
+     * mbox may then end in part of the message.
+     */
+    bool write(const QByteArray &message, const QByteArray &sender = QByteArray(), const QDateTime &date = QDateTime());
+    /** The device's reason for the last failed write; empty when none failed. */
+    QString errorString() const;
+
+private:
+    Q_DISABLE_COPY(MboxWriter)
+    std::unique_ptr<MboxWriterPrivate> const d;
 };
 
 } // namespace Velmo

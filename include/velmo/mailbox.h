@@ -2,15 +2,18 @@
 #pragma once
 
 /**
- * @file mailbox.h Mailboxes: mbox files read one message at a time and appended to.
+ * @file mailbox.h Mailboxes: mbox files read one message at a time and appended to, Maildir
+ * folders listed and delivered into.
  */
 
 #include <velmo/velmo_export.h>
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFlags>
 #include <QSharedDataPointer>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -223,6 +226,106 @@ private:
     std::unique_ptr<MboxWriterPrivate> const d;
 };
 
+class MaildirEntry;
+class MaildirPrivate;
+
+/**
+ * A Maildir folder: messages are files in new/ (not yet seen by a mail reader) and cur/, whose
+ * names carry the message flags (":2," and letters); a delivery writes into tmp/ and then
+ * renames the complete file into place, so new/ and cur/ never hold a partial message.
+ *
+ * A Maildir object is used from one thread at a time; several processes may deliver into the
+ * same folder at once.
+ */
+class VELMO_EXPORT Maildir
+{
+public:
+    /** The flags of the Maildir file-name convention, each a letter of the name. */
+    enum Flag {
+        NoFlags = 0,
+        Passed = 0x01, ///< "P": resent, forwarded or bounced
+        Replied = 0x02, ///< "R"
+        Seen = 0x04, ///< "S"
+        Trashed = 0x08, ///< "T": marked for deletion
+        Draft = 0x10, ///< "D"
+        Flagged = 0x20, ///< "F"
+    };
+    Q_DECLARE_FLAGS(Flags, Flag)
+
+    /** The folder at @p path; nothing is read or created yet. */
+    explicit Maildir(const QString &path);
+    ~Maildir();
+
+    QString path() const;
+    /** True when the folder has its new/, cur/ and tmp/ directories. */
+    bool isValid() const;
+    /** Creates the folder and its new/, cur/ and tmp/ directories where missing; false on failure. */
+    bool create();
+
+    /**
+     * The messages in new/, then those in cur/, each sorted by file name; names that begin with
+     * a dot are skipped. Empty for a folder that cannot be read.
+     */
+    QVector<MaildirEntry> entries() const;
+    /** The bytes of @p entry's file with LF line ends; empty, with errorString(), when it cannot be read. */
+    QByteArray readMessage(const MaildirEntry &entry);
+
+    /**
+     * Delivers @p message: writes it to a new uniquely named file in tmp/, flushes it to the
+     * disk (fsync), and renames it into new/, or with @p flags into cur/ under those flags.
+     * Returns the entry delivered; a null entry, with errorString(), when any step fails (a full
+     * disk, a missing directory), in which case no file of the delivery is left behind. A
+     * process that dies while writing leaves its partial file in tmp/ only, where mail readers
+     * never look.
+     */
+    MaildirEntry deliver(const QByteArray &message, Flags flags = NoFlags);
+    /**
+     * Gives @p entry the flags @p flags by renaming its file into cur/; letters the name holds
+     * beyond the six flags are kept. Returns the renamed entry; a null entry, with
+     * errorString(), on failure.
+     */
+    MaildirEntry setFlags(const MaildirEntry &entry, Flags flags);
+
+    /** The reason of the last failure; empty when there was none. */
+    QString errorString() const;
+
+private:
+    Q_DISABLE_COPY(Maildir)
+    std::unique_ptr<MaildirPrivate> const d;
+};
+
+class MaildirEntryPrivate;
+
+/** One message file of a Maildir folder, as Maildir::entries() lists it. An implicitly shared value. */
+class VELMO_EXPORT MaildirEntry
+{
+public:
+    /** A null entry. */
+    MaildirEntry();
+    MaildirEntry(const MaildirEntry &other);
+    ~MaildirEntry();
+    MaildirEntry &operator=(const MaildirEntry &other);
+
+    bool isNull() const;
+    /** The unique part of the file name, which stays when the flags change. */
+    QString key() const;
+    /** The file name in its directory, with the flags. */
+    QString fileName() const;
+    /** The path of the file. */
+    QString filePath() const;
+    /** True for a file in new/. */
+    bool isNew() const;
+    /** The flags of the file name; NoFlags for a name without ":2,". */
+    Maildir::Flags flags() const;
+
+private:
+    friend class Maildir;
+    friend class MaildirPrivate;
+    QSharedDataPointer<MaildirEntryPrivate> d;
+};
+
 } // namespace Velmo
 
+Q_DECLARE_OPERATORS_FOR_FLAGS(Velmo::Maildir::Flags)
 Q_DECLARE_TYPEINFO(Velmo::MboxMessage, Q_MOVABLE_TYPE);
+Q_DECLARE_TYPEINFO(Velmo::MaildirEntry, Q_MOVABLE_TYPE);

@@ -140,21 +140,70 @@ public:
     /** The number of lines of the body and the children (and of the head below the top level). */
     int lineCount() const;
 
-    // Tree
-
+    /**
+     * @name Tree
+     *
+     * An entity owns its children and its encapsulated message. Editing never deletes an entity
+     * that the call did not name: after any edit, every pointer the caller holds stays valid
+     * except pointers to entities the call deleted (@p del set, the replaced entity of
+     * replaceContent(), the children dropped by clearContents(true)).
+     *
+     * Collapse: when a removal leaves a container with one child, that child's headers, body,
+     * children and encapsulated message move up into the container, which becomes a single part
+     * again (keeping its own non-MIME headers, such as From and Subject). The child object is
+     * not deleted but retired: it is emptied, no longer among contents(), still has the
+     * container as parent(), gives an invalid index(), and stays owned by the container, which
+     * deletes it with itself, in clear(), parse() and clearContents(true). Pointers to it thus
+     * stay valid but address nothing in the tree any more. removeContent() takes a retired
+     * entity out like a child (handing it to the caller or deleting it); when the container
+     * becomes a container again through addContent(), its first child is the entity retired
+     * last, holding the headers and body it had before.
+     *
+     * Loops that add, remove or number every child of a container take time linear in the
+     * number of children: each addContent(), removeContent() and index() costs amortised
+     * constant time, apart from walks up the tree, which cost its depth (index(), topLevel(),
+     * and the cycle check of addContent() and setParent() for an entity that has had children).
+     * contents() after a removal costs one pass over the list, so a loop that asks for it
+     * between removals is quadratic: take the list once, before the loop.
+     */
+    ///@{
     /** The children, or the encapsulated message alone. */
     QVector<Content *> contents() const;
-    /** Adds @p content as a child, turning a single part into "multipart/mixed" first. */
+    /**
+     * Adds @p content as a child, first when @p prepend is set, turning a single part into
+     * "multipart/mixed" first (its MIME headers and body go into a new first child). An entity
+     * that is elsewhere in a tree is taken out of its place first. Refused (nothing changes):
+     * null, a content of this entity already, this entity or one above it, an encapsulated
+     * message.
+     */
     void addContent(Content *content, bool prepend = false);
-    /** Removes the child @p content (deleting it when @p del is set); a last child is merged back. */
+    /**
+     * Removes the child @p content, deleting it when @p del is set, else handing it to the
+     * caller with no parent; a container left with one child collapses (see above). A retired
+     * entity is removed the same way. Anything else (null, an encapsulated message, an entity
+     * elsewhere) is left alone.
+     */
     void removeContent(Content *content, bool del = false);
-    /** Deletes @p oldContent and appends @p newContent in its stead. */
+    /**
+     * Deletes the child @p oldContent and appends @p newContent in its stead, taking it out of
+     * its former place first. Does nothing when @p oldContent is no child, or @p newContent is
+     * null, @p oldContent itself, this entity or one above it, or an encapsulated message.
+     */
     void replaceContent(Content *oldContent, Content *newContent);
-    /** Drops all children (deleting them when @p del is set) and the encapsulated message. */
+    /**
+     * Drops all children and the encapsulated message. With @p del the children (and retired
+     * entities) are deleted; without it the caller takes the children over, which still name
+     * this entity as parent.
+     */
     void clearContents(bool del = true);
     /** The enclosing entity; null at the top level. */
     Content *parent() const;
-    /** Moves this entity below @p parent. */
+    /**
+     * Moves this entity below @p parent: out of its old parent (which may collapse), and into
+     * the contents of @p parent when that has contents; below an entity without contents only
+     * the link upwards is set, and the caller owns this entity. Refused for an encapsulated
+     * message and when @p parent lies below this entity.
+     */
     void setParent(Content *parent);
     bool isTopLevel() const;
     /** The root of the tree this entity belongs to (itself at the top level). */
@@ -168,6 +217,7 @@ public:
     Content *content(const ContentIndex &index) const;
     /** The path of @p content below this entity; empty when it is not below it. */
     ContentIndex indexForContent(Content *content) const;
+    ///@}
 
     /** True when the Content-Type is "message/rfc822" (ignoring case). */
     bool bodyIsMessage() const;

@@ -17,6 +17,12 @@ Content::Content(Content *parent)
     : d_ptr(new ContentData(parent))
 { }
 
+ContentData::ContentData(Content *parent)
+    : parent(nullptr)
+{
+    setParentLink(parent);
+}
+
 Content::~Content()
 {
     qDeleteAll(d_ptr->headers);
@@ -24,16 +30,43 @@ Content::~Content()
     delete d_ptr;
 }
 
+namespace {
+
+// Empties the lists of children and retired children of @p d into @p doomed.
+void takeOwned(ContentData *d, QVector<Content *> &doomed)
+{
+    if (d->extras) {
+        doomed += d->extras->children.takeAll();
+        doomed += d->extras->retired;
+        d->extras->retired.clear();
+    }
+}
+
+} // namespace
+
 void ContentData::deleteChildren()
 {
     QVector<Content *> doomed;
-    doomed.swap(children);
+    takeOwned(this, doomed);
     while (!doomed.isEmpty()) {
         Content *c = doomed.takeLast();
-        doomed += c->d_ptr->children;
-        c->d_ptr->children.clear();
+        takeOwned(c->d_ptr, doomed);
         delete c;
     }
+}
+
+ContentExtras &ContentData::extra()
+{
+    if (!extras) {
+        extras.reset(new ContentExtras);
+    }
+    return *extras;
+}
+
+const QVector<Content *> &ContentData::children()
+{
+    static const QVector<Content *> none;
+    return extras ? extras->children.list() : none;
 }
 
 void ContentData::readHeaders()
@@ -54,7 +87,9 @@ void Content::setContent(const QByteArray &s)
 void ContentData::takeContent(const QByteArray &owner, const char *data, int size, bool envelopeLine)
 {
     // A frozen entity may still write its saved body, which the new source does not hold.
-    savedBody = ownedCopy(savedBody);
+    if (extras) {
+        extras->savedBody = ownedCopy(extras->savedBody);
+    }
     const HeadSplit split = splitHeadAndBody(data, size, envelopeLine);
     if (split.headLength == size && data == owner.constData() && size == owner.size()) {
         head = owner; // content without body: no copy either
@@ -83,17 +118,17 @@ QByteArray Content::body() const { return ownedCopy(d_ptr->body); }
 // not outlive the source that holds its bytes.
 void Content::setBody(const QByteArray &body) { d_ptr->body = ownedCopy(body); }
 
-QByteArray Content::preamble() const { return d_ptr->preamble; }
+QByteArray Content::preamble() const { return d_ptr->preamble(); }
 
-void Content::setPreamble(const QByteArray &preamble) { d_ptr->preamble = preamble; }
+void Content::setPreamble(const QByteArray &preamble) { d_ptr->extra().preamble = preamble; }
 
-QByteArray Content::epilogue() const { return d_ptr->epilogue; }
+QByteArray Content::epilogue() const { return d_ptr->epilogue(); }
 
-void Content::setEpilogue(const QByteArray &epilogue) { d_ptr->epilogue = epilogue; }
+void Content::setEpilogue(const QByteArray &epilogue) { d_ptr->extra().epilogue = epilogue; }
 
 bool Content::hasContent() const
 {
-    return !d_ptr->head.isEmpty() || !d_ptr->body.isEmpty() || d_ptr->bodyAsMessage || !d_ptr->children.isEmpty();
+    return !d_ptr->head.isEmpty() || !d_ptr->body.isEmpty() || d_ptr->encapsulated() || d_ptr->childCount() > 0;
 }
 
 bool Content::isFrozen() const { return d_ptr->frozen; }
@@ -105,17 +140,19 @@ void Content::clear()
     qDeleteAll(d_ptr->headers);
     d_ptr->headers.clear();
     d_ptr->deleteChildren();
-    d_ptr->bodyAsMessage.reset();
+    if (d_ptr->extras) {
+        d_ptr->extras->bodyAsMessage.reset();
+    }
     d_ptr->head.clear();
     d_ptr->body.clear();
 }
 
 QVector<Content *> Content::contents() const
 {
-    if (d_ptr->bodyAsMessage) {
-        return {d_ptr->bodyAsMessage.data()};
+    if (Message *message = d_ptr->encapsulated()) {
+        return {message};
     }
-    return d_ptr->children;
+    return d_ptr->children();
 }
 
 // Header list

@@ -3,6 +3,8 @@
 
 // The data of one Content, and the private steps of parsing, decoding and writing.
 
+#include "content/childlist.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -10,6 +12,8 @@
 #include <QByteArray>
 #include <QSharedPointer>
 #include <QVector>
+
+#include <memory>
 
 namespace Velmo {
 
@@ -23,12 +27,26 @@ inline QByteArray ownedCopy(const QByteArray &bytes)
     return isView(bytes) ? QByteArray(bytes.constData(), bytes.size()) : bytes;
 }
 
+// What only some entities need, made on first use, so that a leaf, which is what most entities
+// of a message are, stays one small record.
+struct ContentExtras
+{
+    ChildList children; // owning
+    // Owning: children that a removal merged into this entity (ContentData::collapse). They are
+    // no contents any more, but callers may still hold them, so they live as long as this one.
+    QVector<Content *> retired;
+    QSharedPointer<Message> bodyAsMessage;
+    QByteArray savedBody; // the body as received, kept while frozen
+    QByteArray preamble;
+    QByteArray epilogue;
+    // Set for an encapsulated message, whose parent link is set only after its parse.
+    Content *encapsulatingParent = nullptr;
+};
+
 class ContentData
 {
 public:
-    explicit ContentData(Content *parent)
-        : parent(parent)
-    { }
+    explicit ContentData(Content *parent);
 
     // Parsing builds structure down to this many levels of multiparts and encapsulated
     // messages; a deeper body stays the body of a leaf, so hostile nesting cannot exhaust the
@@ -71,24 +89,45 @@ public:
 
     // Deletes every header object and reads the list anew from head.
     void readHeaders();
-    // Deletes every child. Grandchildren are taken over before their parent goes, so a tree of
-    // any depth is destroyed without recursion.
+    // Deletes every child and retired child. Grandchildren are taken over before their parent
+    // goes, so a tree of any depth is destroyed without recursion.
     void deleteChildren();
 
     // Appends the wire form of @p q to @p out: head, separator and body, or the body alone.
     // Multipart children are walked with an explicit stack and written straight into @p out.
     static void writeWireForm(Content *q, bool withHead, QByteArray &out);
 
+    // The optional parts of the record; the const ones read nothing into being.
+    ContentExtras &extra();
+    const QVector<Content *> &children();
+    int childCount() const { return extras ? extras->children.size() : 0; }
+    Message *encapsulated() const { return extras ? extras->bodyAsMessage.data() : nullptr; }
+    QByteArray savedBody() const { return extras ? extras->savedBody : QByteArray(); }
+    QByteArray preamble() const { return extras ? extras->preamble : QByteArray(); }
+    QByteArray epilogue() const { return extras ? extras->epilogue : QByteArray(); }
+    Content *encapsulatingParent() const { return extras ? extras->encapsulatingParent : nullptr; }
+    static int &listSlotOf(const Content *c) { return c->d_ptr->listSlot; }
+
     // Tree editing (contenttree.cpp).
+    // Points the entity up at @p p. Every parent link is set here, so that linkedBelow holds.
+    void setParentLink(Content *p);
+    // Appends @p child to the children of @p q and points it up at @p q.
+    static void appendChild(Content *q, Content *child);
+    // True when @p c is one of the contents of @p q: a child or its encapsulated message.
+    static bool isContentOf(const Content *c, const Content *q);
+    // The 0-based position of @p c among the contents of @p p, or -1.
+    static int positionIn(const Content *c, const Content *p);
     // Turns the single part @p q into "multipart/mixed" whose first child holds the MIME
     // headers, the body and any encapsulated message.
     void makeContainer(Content *q);
     // Gives @p q the headers of a new "multipart/mixed" container with a fresh boundary.
     static void setMixedContainerType(Content *q);
-    // Takes @p child out of children (deleting it when @p destroy is set); with one child left,
-    // @p q collapses into a single part, unless that child is @p keep, which must survive.
-    void removeChild(Content *q, Content *child, bool destroy, const Content *keep);
-    // Merges the only child into @p q: its headers, body and subtree move up.
+    // Takes @p child out of the children or the retired children of @p q (deleting it when
+    // @p destroy is set); with one child left, @p q collapses into it, unless that child is
+    // @p keep, which must stay where it is. False when @p q holds no such child.
+    bool removeChild(Content *q, Content *child, bool destroy, const Content *keep);
+    // Merges the only child into @p q: its headers, body and subtree move up, and the emptied
+    // child object is retired (kept alive, owned by @p q).
     void collapse(Content *q);
     // Takes over @p incoming, each replacing the first old header of its name (see setHeader).
     void adoptHeaders(const QVector<Headers::Base *> &incoming);
@@ -105,16 +144,11 @@ public:
     // leaves this record: what hands one out (body(), decodedContent()) or stores it elsewhere
     // copies it (ownedCopy) or hands bodySource along with it.
     QByteArray body;
-    QByteArray savedBody; // the body as received, kept while frozen
     QByteArray bodySource;
-    QByteArray preamble;
-    QByteArray epilogue;
     Content *parent; // not owning
-    QVector<Content *> children; // owning
-    QSharedPointer<Message> bodyAsMessage;
     QVector<Headers::Base *> headers; // owning, in head order
-    // Set for an encapsulated message, whose parent link is set only after its parse.
-    Content *encapsulatingParent = nullptr;
+    std::unique_ptr<ContentExtras> extras;
+    int listSlot = -1; // where the entity stands in its parent's ChildList; -1 when not listed
     bool frozen = false;
     // The received head ran straight into the body, with no empty line between: a line that is
     // neither a field nor a continuation began the body. A frozen entity writes none back.
@@ -122,6 +156,9 @@ public:
     // The received multipart body began with an empty line in front of its first delimiter (an
     // empty preamble), which is written back; without it the first delimiter opens the body.
     bool emptyPreamble = false;
+    // Set once any entity pointed its parent link here. An entity without it is nobody's
+    // ancestor, so adding it anywhere needs no walk up the tree to rule out a cycle.
+    bool linkedBelow = false;
 
 private:
     // The part of the body's wire form that precedes children and encapsulated message.

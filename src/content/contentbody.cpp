@@ -79,7 +79,8 @@ void Content::assemble()
 QByteArray ContentData::ownWireBody(Content *q)
 {
     if (frozen) {
-        return savedBody.isEmpty() ? body : savedBody;
+        const QByteArray saved = savedBody();
+        return saved.isEmpty() ? body : saved;
     }
     if (q->bodyAsMessage() || body.isEmpty()) {
         return QByteArray();
@@ -101,7 +102,7 @@ QByteArray ContentData::transferEncoded(const QByteArray &bytes, Headers::conten
 
 bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
 {
-    return !frozen && own.isEmpty() && !children.isEmpty() && preamble.isEmpty() && !emptyPreamble
+    return !frozen && own.isEmpty() && childCount() > 0 && preamble().isEmpty() && !emptyPreamble
         && !q->bodyAsMessage();
 }
 
@@ -131,10 +132,10 @@ Content *ContentData::openForWriting(Content *q, bool withHead, QByteArray &out)
             withHead = true;
             continue;
         }
-        if (d->children.isEmpty()) {
+        if (d->childCount() == 0) {
             return nullptr;
         }
-        out += d->preamble;
+        out += d->preamble();
         return q;
     }
 }
@@ -158,7 +159,7 @@ void ContentData::writeWireForm(Content *q, bool withHead, QByteArray &out)
     start(q, withHead);
     while (!open.empty()) {
         Multipart &current = open.back();
-        const QVector<Content *> &children = current.entity->d_ptr->children;
+        const QVector<Content *> &children = current.entity->d_ptr->children();
         if (current.next < children.size()) {
             Content *child = children.at(current.next++);
             out += current.delimiter;
@@ -167,7 +168,7 @@ void ContentData::writeWireForm(Content *q, bool withHead, QByteArray &out)
         } else {
             out += current.delimiter;
             out += "--\n";
-            out += current.entity->d_ptr->epilogue;
+            out += current.entity->d_ptr->epilogue();
             open.pop_back();
         }
     }

@@ -40,11 +40,13 @@ void Content::parse()
 {
     ContentData *const d = d_ptr;
     d->readHeaders();
-    if (d->frozen) {
-        d->savedBody = d->body;
+    if (d->frozen && (d->extras || !d->body.isEmpty())) {
+        d->extra().savedBody = d->body;
     }
     d->deleteChildren();
-    d->bodyAsMessage.reset();
+    if (d->extras) {
+        d->extras->bodyAsMessage.reset();
+    }
 
     Headers::ContentType *ct = contentType(true);
     if (ct->isEmpty()) {
@@ -91,7 +93,7 @@ int ContentData::depth() const
 {
     int levels = 0;
     for (const ContentData *d = this; levels < maxNestingDepth; ++levels) {
-        const Content *up = d->parent ? d->parent : d->encapsulatingParent;
+        const Content *up = d->parent ? d->parent : d->encapsulatingParent();
         if (!up) {
             break;
         }
@@ -111,9 +113,10 @@ bool ContentData::splitMultipart(Content *q)
     if (!parser.parse()) {
         return false;
     }
-    preamble = parser.preamble();
-    epilogue = parser.epilogue();
-    emptyPreamble = parser.hasPreamble() && preamble.isEmpty();
+    ContentExtras &x = extra();
+    x.preamble = parser.preamble();
+    x.epilogue = parser.epilogue();
+    emptyPreamble = parser.hasPreamble() && x.preamble.isEmpty();
     const Headers::contentCategory category
         = ct->isSubtype("alternative") ? Headers::CatAlternativeChild : Headers::CatMultipartChild;
     // The children view the bytes that this body views, or this body itself.
@@ -122,7 +125,7 @@ bool ContentData::splitMultipart(Content *q)
     body.clear();
 
     const QVector<Parser::MultipartParser::Range> parts = parser.partRanges();
-    children.reserve(parts.size());
+    x.children.reserve(parts.size());
     for (const Parser::MultipartParser::Range &part : parts) {
         Content *child = new Content(q);
         ContentData *const cd = child->d_ptr;
@@ -131,7 +134,7 @@ bool ContentData::splitMultipart(Content *q)
         child->parse();
         // Set after the child's own parse, so a nested multipart is marked as a child too.
         child->contentType(true)->setCategory(category);
-        children.append(child);
+        x.children.append(child);
     }
     return true;
 }
@@ -150,7 +153,7 @@ bool Content::bodyIsMessage() const
 
 QSharedPointer<Message> Content::bodyAsMessage() const
 {
-    return bodyIsMessage() ? d_ptr->bodyAsMessage : QSharedPointer<Message>();
+    return bodyIsMessage() && d_ptr->extras ? d_ptr->extras->bodyAsMessage : QSharedPointer<Message>();
 }
 
 } // namespace Velmo

@@ -19,14 +19,44 @@
 
 namespace Velmo {
 
+void ContentData::setParentLink(Content *p)
+{
+    parent = p;
+    if (p) {
+        p->d_ptr->linkedBelow = true;
+    }
+}
+
+void ContentData::appendChild(Content *q, Content *child)
+{
+    q->d_ptr->extra().children.append(child);
+    child->d_ptr->setParentLink(q);
+}
+
+bool ContentData::isContentOf(const Content *c, const Content *q)
+{
+    const ContentData *const d = q->d_ptr;
+    if (!c || !d->extras) {
+        return false;
+    }
+    // As contents() lists them: an encapsulated message hides any children.
+    return d->extras->bodyAsMessage ? d->extras->bodyAsMessage.data() == c : d->extras->children.contains(c);
+}
+
 bool ContentData::isEncapsulatedMessage(const Content *c)
 {
     const Content *p = c->d_ptr->parent;
-    return p && p->d_ptr->bodyAsMessage.data() == c;
+    return p && p->d_ptr->encapsulated() == c;
 }
 
 bool ContentData::isSelfOrAncestor(const Content *c, const Content *q)
 {
+    if (c == q) {
+        return true;
+    }
+    if (!c->d_ptr->linkedBelow) {
+        return false;
+    }
     for (const Content *up = q; up; up = up->d_ptr->parent) {
         if (up == c) {
             return true;
@@ -40,7 +70,16 @@ void ContentData::makeContainer(Content *q)
     // Content-Type must exist so that it travels with the other MIME headers.
     q->contentType(true);
 
-    Content *moved = new Content(q);
+    // The first child is the last child that a collapse retired, the entity that held these
+    // headers and this body before, or else a new one. Either is empty and not frozen, so a
+    // caller that kept the retired one sees it take its old place again.
+    Content *moved = nullptr;
+    if (extras && !extras->retired.isEmpty()) {
+        moved = extras->retired.takeLast();
+        moved->d_ptr->frozen = false;
+    } else {
+        moved = new Content(q);
+    }
     QVector<Headers::Base *> kept;
     for (Headers::Base *h : qAsConst(headers)) {
         // Appended, not set: a second header of the same name must move too, not replace the first.
@@ -58,12 +97,11 @@ void ContentData::makeContainer(Content *q)
     md->bodySource = bodySource; // which holds the bytes if the body is a view
     body.clear();
     // The MIME headers that name the message go into the first child, so the message goes too.
-    if (bodyAsMessage) {
-        md->bodyAsMessage = bodyAsMessage;
-        bodyAsMessage.reset();
-        md->bodyAsMessage->d_ptr->parent = moved;
+    if (extras && extras->bodyAsMessage) {
+        md->extra().bodyAsMessage.swap(extras->bodyAsMessage);
+        md->extras->bodyAsMessage->d_ptr->setParentLink(moved);
     }
-    children.append(moved);
+    appendChild(q, moved);
     setMixedContainerType(q);
 }
 
@@ -78,20 +116,24 @@ void ContentData::setMixedContainerType(Content *q)
     cte->setDecoded(true);
 }
 
-void ContentData::removeChild(Content *q, Content *child, bool destroy, const Content *keep)
+bool ContentData::removeChild(Content *q, Content *child, bool destroy, const Content *keep)
 {
-    if (!children.contains(child)) {
-        return;
+    if (!child || !extras) {
+        return false;
     }
-    children.removeAll(child);
+    const bool wasChild = extras->children.remove(child);
+    if (!wasChild && !extras->retired.removeOne(child)) {
+        return false;
+    }
     if (destroy) {
         delete child;
     } else {
         child->d_ptr->parent = nullptr;
     }
-    if (children.size() == 1 && children.first() != keep) {
+    if (wasChild && extras->children.size() == 1 && extras->children.list().first() != keep) {
         collapse(q);
     }
+    return true;
 }
 
 // Each header of @p incoming replaces the first header of the same name that this entity had
@@ -126,32 +168,47 @@ void ContentData::adoptHeaders(const QVector<Headers::Base *> &incoming)
     headers = kept;
 }
 
+// The remaining child is not deleted: a caller that removed its siblings may still hold it. Its
+// headers, body and subtree move up into this entity, and the emptied object is kept, retired,
+// until this entity goes or becomes a container again.
 void ContentData::collapse(Content *q)
 {
-    Content *only = children.takeFirst();
+    ContentExtras &x = *extras;
+    Content *const only = x.children.takeAll().first();
     ContentData *const od = only->d_ptr;
 
     adoptHeaders(od->headers);
     od->headers.clear();
-    body = ownedCopy(od->body); // a view would not outlive the child's source
+    x.savedBody = ownedCopy(x.savedBody); // it may view the source that is replaced here
+    body.swap(od->body); // a view moves with the array that holds its bytes
+    bodySource.swap(od->bodySource);
+    od->body.clear();
+    od->bodySource.clear();
+    od->head.clear();
 
-    // A remaining child that is itself a container or holds a message brings its subtree along,
-    // so that nothing the caller did not remove is deleted with it.
-    if (!od->children.isEmpty()) {
-        children = od->children;
-        od->children.clear();
-        for (Content *c : qAsConst(children)) {
-            c->d_ptr->parent = q;
+    if (ContentExtras *ox = od->extras.get()) {
+        // A remaining child that is itself a container or holds a message brings its subtree
+        // along, so that nothing the caller did not remove goes away.
+        if (!ox->children.isEmpty()) {
+            std::swap(x.children, ox->children);
+            for (Content *c : x.children.list()) {
+                c->d_ptr->setParentLink(q);
+            }
+            x.preamble.swap(ox->preamble);
+            x.epilogue.swap(ox->epilogue);
+            emptyPreamble = od->emptyPreamble;
         }
-        preamble = od->preamble;
-        epilogue = od->epilogue;
+        if (ox->bodyAsMessage) {
+            x.bodyAsMessage.swap(ox->bodyAsMessage);
+            x.bodyAsMessage->d_ptr->setParentLink(q);
+        }
+        x.retired += ox->retired;
+        ox->retired.clear();
+        ox->savedBody.clear();
+        ox->preamble.clear();
+        ox->epilogue.clear();
     }
-    if (od->bodyAsMessage) {
-        bodyAsMessage = od->bodyAsMessage;
-        od->bodyAsMessage.reset();
-        bodyAsMessage->d_ptr->parent = q;
-    }
-    delete only;
+    x.retired.append(only);
 }
 
 Content *Content::parent() const { return d_ptr->parent; }
@@ -170,21 +227,24 @@ Content *Content::topLevel() const
 void Content::addContent(Content *content, bool prepend)
 {
     ContentData *const d = d_ptr;
-    if (!content || contents().contains(content) || ContentData::isSelfOrAncestor(content, this)
+    if (!content || ContentData::isContentOf(content, this) || ContentData::isSelfOrAncestor(content, this)
         || ContentData::isEncapsulatedMessage(content)) {
         return;
     }
-    if (d->children.isEmpty() && (!contentType(true)->isMultipart() || d->bodyAsMessage)) {
+    // Taken out of its former place first; that entity may collapse, but never into this one.
+    if (Content *old = content->d_ptr->parent) {
+        old->d_ptr->removeChild(old, content, false, this);
+    }
+    if (d->childCount() == 0 && (!contentType(true)->isMultipart() || d->encapsulated())) {
         d->makeContainer(this);
     }
+    ChildList &children = d->extra().children;
     if (prepend) {
-        d->children.prepend(content);
+        children.prepend(content);
     } else {
-        d->children.append(content);
+        children.append(content);
     }
-    if (content->parent() != this) {
-        content->setParent(this);
-    }
+    content->d_ptr->setParentLink(this);
 }
 
 void Content::removeContent(Content *content, bool del) { d_ptr->removeChild(this, content, del, nullptr); }
@@ -192,53 +252,54 @@ void Content::removeContent(Content *content, bool del) { d_ptr->removeChild(thi
 void Content::replaceContent(Content *oldContent, Content *newContent)
 {
     ContentData *const d = d_ptr;
-    if (!d->children.contains(oldContent) || !newContent || newContent == oldContent
+    if (!d->extras || !d->extras->children.contains(oldContent) || !newContent || newContent == oldContent
         || ContentData::isSelfOrAncestor(newContent, this) || ContentData::isEncapsulatedMessage(newContent)) {
         return;
     }
+    ChildList &children = d->extras->children;
     // Taken out of its former place first: it may lie inside the content about to be deleted.
-    const bool alreadyChild = d->children.contains(newContent);
+    const bool alreadyChild = children.contains(newContent);
     if (!alreadyChild && newContent->d_ptr->parent) {
         newContent->d_ptr->parent->d_ptr->removeChild(newContent->d_ptr->parent, newContent, false, this);
     }
-    d->children.removeAll(oldContent);
+    children.remove(oldContent);
     delete oldContent;
     if (!alreadyChild) {
-        d->children.append(newContent);
+        children.append(newContent);
     }
-    newContent->d_ptr->parent = this;
+    newContent->d_ptr->setParentLink(this);
 }
 
 void Content::setParent(Content *parent)
 {
     ContentData *const d = d_ptr;
     Content *const old = d->parent;
-    const bool listed = old && old->contents().contains(this);
-    if ((parent == old && listed) || ContentData::isEncapsulatedMessage(this)
+    if ((parent == old && old && ContentData::isContentOf(this, old)) || ContentData::isEncapsulatedMessage(this)
         || (parent && ContentData::isSelfOrAncestor(this, parent))) {
         return;
     }
-    if (listed) {
+    if (old) {
         // The new parent must survive the collapse this removal may cause in the old one.
         old->d_ptr->removeChild(old, this, false, parent);
     }
-    d->parent = parent;
-    if (parent) {
-        const QVector<Content *> siblings = parent->contents();
-        if (!siblings.isEmpty() && !siblings.contains(this)) {
-            parent->addContent(this, false);
-        }
+    d->setParentLink(parent);
+    if (parent && !parent->contents().isEmpty() && !ContentData::isContentOf(this, parent)) {
+        parent->addContent(this, false);
     }
 }
 
 void Content::clearContents(bool del)
 {
     ContentData *const d = d_ptr;
+    if (!d->extras) {
+        return;
+    }
     if (del) {
         d->deleteChildren();
+    } else {
+        d->extras->children.takeAll(); // the caller holds them now; they still point up here
     }
-    d->children.clear();
-    d->bodyAsMessage.reset();
+    d->extras->bodyAsMessage.reset();
 }
 
 QVector<Content *> Content::attachments()
@@ -267,8 +328,20 @@ QVector<Content *> Content::attachments()
 
 ContentIndex Content::index() const { return topLevel()->indexForContent(const_cast<Content *>(this)); }
 
-// Walks up from @p content, so the cost is the depth of the tree, not its size. Parent links
-// and lists of contents agree for every entity that the tree operations placed.
+int ContentData::positionIn(const Content *c, const Content *p)
+{
+    ContentExtras *x = p->d_ptr->extras.get();
+    if (!x) {
+        return -1;
+    }
+    if (x->bodyAsMessage) {
+        return x->bodyAsMessage.data() == c ? 0 : -1;
+    }
+    return x->children.position(c);
+}
+
+// Walks up from @p content, so the cost is the depth of the tree, not its size: every entity
+// knows its place among its parent's children.
 ContentIndex Content::indexForContent(Content *content) const
 {
     if (!content || content == this) {
@@ -277,7 +350,7 @@ ContentIndex Content::indexForContent(Content *content) const
     ContentIndex index;
     for (const Content *c = content; c != this; c = c->d_ptr->parent) {
         const Content *p = c->d_ptr->parent;
-        const int position = p ? p->contents().indexOf(const_cast<Content *>(c)) : -1;
+        const int position = p ? ContentData::positionIn(c, p) : -1;
         if (position < 0) {
             return ContentIndex();
         }

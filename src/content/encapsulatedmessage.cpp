@@ -34,13 +34,13 @@ bool namesEncoding(const Headers::ContentTransferEncoding *cte, bool decoded)
 int ContentData::encodedMessageLevels() const
 {
     int levels = 0;
-    for (Content *up = parent ? parent : encapsulatingParent; up && levels < maxEncodedLevels;) {
+    for (Content *up = parent ? parent : encapsulatingParent(); up && levels < maxEncodedLevels;) {
         const ContentData *const d = up->d_ptr;
         // An encoded message is held decoded once parsed.
-        if (d->bodyAsMessage && namesEncoding(up->contentTransferEncoding(false), true)) {
+        if (d->encapsulated() && namesEncoding(up->contentTransferEncoding(false), true)) {
             ++levels;
         }
-        up = d->parent ? d->parent : d->encapsulatingParent;
+        up = d->parent ? d->parent : d->encapsulatingParent();
     }
     return levels;
 }
@@ -64,11 +64,11 @@ void ContentData::parseEncapsulatedMessage(Content *q)
     }
     md->frozen = frozen;
     // The parent link is set after the parse; until then the nesting bound counts through this.
-    md->encapsulatingParent = q;
-    bodyAsMessage = message;
+    md->extra().encapsulatingParent = q;
+    extra().bodyAsMessage = message;
     message->parse();
-    md->parent = q;
-    md->encapsulatingParent = nullptr;
+    md->setParentLink(q);
+    md->extras->encapsulatingParent = nullptr;
 }
 
 } // namespace Velmo

@@ -79,7 +79,7 @@ void ContentData::appendTextChild(Content *q, const QByteArray &text)
     child->contentType(true)->setMimeType("text/plain");
     child->contentTransferEncoding(true)->setEncoding(Headers::Enc7Bit);
     child->setBody(text);
-    q->d_ptr->children.append(child);
+    q->d_ptr->extra().children.append(child);
 }
 
 // The file is handed over decoded, so that decodedContent() gives exactly its bytes; a file of
@@ -99,7 +99,7 @@ void ContentData::appendFileChild(Content *q, const QByteArray &name, const QByt
     cd->setFilename(fileName);
     child->setBody(data);
     child->changeEncoding(Headers::EncBase64);
-    q->d_ptr->children.append(child);
+    q->d_ptr->extra().children.append(child);
 }
 
 bool ContentData::recogniseUuencode(Content *q)

@@ -74,6 +74,12 @@ private Q_SLOTS:
     void removeContentWithoutDestroying();
     void removeContentKeepsSubtreeOfLastChild();
     void removeContentOfNonChild();
+    void removeEveryAttachment_data();
+    void removeEveryAttachment();
+    void collapseRetiresSurvivor();
+    void editsThatCollapseKeepSurvivor_data();
+    void editsThatCollapseKeepSurvivor();
+    void childOrderAfterMixedEdits();
     void replaceContent();
     void replaceContentWithItself();
     void replaceContentWithDescendantOfReplaced();
@@ -317,6 +323,193 @@ void ContentTreeTest::removeContentOfNonChild()
     QVERIFY(inner);
     rfc822->removeContent(inner, true);
     QCOMPARE(rfc822->contents(), QVector<Content *> {inner});
+}
+
+void ContentTreeTest::removeEveryAttachment_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("destroy");
+    QTest::addColumn<QByteArray>("typeAfter");
+
+    const QByteArray twoFiles = "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+                                "--b\nContent-Type: application/pdf\nContent-Disposition: attachment\n\npdf\n"
+                                "--b\nContent-Type: image/png\nContent-Disposition: attachment\n\npng\n--b--\n";
+    const QByteArray textAndFiles = "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+                                    "--b\nContent-Type: text/plain\n\nhello\n"
+                                    "--b\nContent-Type: application/pdf\nContent-Disposition: attachment\n\npdf\n"
+                                    "--b\nContent-Type: image/png\nContent-Disposition: attachment\n\npng\n--b--\n";
+    // The files sit in a nested multipart, which collapses into the second file: the loop then
+    // removes that file's emptied object, and the data of the file stays in the tree.
+    const QByteArray nestedFiles = "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+                                   "--b\nContent-Type: text/plain\n\nhello\n"
+                                   "--b\nContent-Type: multipart/mixed; boundary=\"c\"\n\n"
+                                   "--c\nContent-Type: application/pdf\nContent-Disposition: attachment\n\npdf\n"
+                                   "--c\nContent-Type: image/png\nContent-Disposition: attachment\n\npng\n--c--\n"
+                                   "--b--\n";
+    const QByteArray messageAndFile = "Content-Type: multipart/mixed; boundary=\"b\"\n\n"
+                                      "--b\nContent-Type: text/plain\n\nhello\n"
+                                      "--b\nContent-Type: message/rfc822\nContent-Disposition: attachment\n\n"
+                                      "Subject: inner\n\ninner body\n"
+                                      "--b\nContent-Type: image/png\nContent-Disposition: attachment\n\npng\n--b--\n";
+    // The last removal finds the message already merged into the second file, whose emptied
+    // object is still there to be removed.
+    QTest::newRow("two files, deleted") << twoFiles << true << QByteArray("image/png");
+    QTest::newRow("two files, handed out") << twoFiles << false << QByteArray("image/png");
+    QTest::newRow("text and files, deleted") << textAndFiles << true << QByteArray("text/plain");
+    QTest::newRow("text and files, handed out") << textAndFiles << false << QByteArray("text/plain");
+    QTest::newRow("nested files, deleted") << nestedFiles << true << QByteArray("multipart/mixed");
+    QTest::newRow("nested files, handed out") << nestedFiles << false << QByteArray("multipart/mixed");
+    QTest::newRow("attached message and file") << messageAndFile << true << QByteArray("text/plain");
+}
+
+// The loop a mail client runs to strip a message: under ASan any access to a freed survivor of
+// a collapse fails it, and every entity the loop did not remove must still be usable.
+void ContentTreeTest::removeEveryAttachment()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, destroy);
+    QFETCH(QByteArray, typeAfter);
+
+    auto m = parsed(raw);
+    const QVector<Content *> attachments = m->attachments();
+    QVERIFY(attachments.size() >= 2);
+    QVector<Content *> others;
+    for (QVector<Content *> pending = m->contents(); !pending.isEmpty();) {
+        Content *c = pending.takeLast();
+        if (!attachments.contains(c)) {
+            others.append(c);
+            pending += c->contents();
+        }
+    }
+    std::vector<std::unique_ptr<Content>> handedOut;
+    for (Content *attachment : attachments) {
+        attachment->parent()->removeContent(attachment, destroy);
+        if (!destroy) {
+            QVERIFY(!attachment->parent());
+            handedOut.emplace_back(attachment);
+        }
+    }
+    QCOMPARE(m->contentType()->mimeType(), typeAfter);
+    for (Content *c : qAsConst(others)) {
+        QVERIFY(c->parent());
+        QCOMPARE(c->topLevel(), m.get());
+        c->contentType()->mimeType();
+        c->assemble();
+    }
+    m->assemble();
+    QVERIFY(!m->encodedContent().isEmpty());
+}
+
+void ContentTreeTest::collapseRetiresSurvivor()
+{
+    auto m = parsed(threeParts);
+    m->removeContent(m->contents().at(2), true);
+    Content *text = m->contents().at(0);
+    Content *image = m->contents().at(1);
+    m->removeContent(image, true);
+
+    // The survivor's headers and body are the message's now; its object is kept, empty.
+    QVERIFY(m->contents().isEmpty());
+    QCOMPARE(m->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(m->body(), QByteArray("one"));
+    QCOMPARE(text->parent(), m.get());
+    QVERIFY(text->headers().isEmpty());
+    QVERIFY(text->body().isEmpty());
+    QVERIFY(!text->index().isValid());
+    QVERIFY(m->content(ContentIndex(QStringLiteral("1"))) == nullptr);
+
+    // Becoming a container again, the message hands its MIME headers and body back to it.
+    Content *added = leaf("image/gif", "gif");
+    m->addContent(added);
+    QCOMPARE(m->contents(), (QVector<Content *> {text, added}));
+    QCOMPARE(text->body(), QByteArray("one"));
+    QCOMPARE(text->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(text->index().toString(), QStringLiteral("1"));
+
+    // A retired entity can be taken out like a child, and is then the caller's.
+    m->removeContent(added, true);
+    m->removeContent(text, false);
+    QVERIFY(!text->parent());
+    std::unique_ptr<Content> owned(text);
+    QCOMPARE(m->body(), QByteArray("one"));
+    auto n = parsed(threeParts);
+    n->removeContent(n->contents().at(0), true);
+    n->removeContent(n->contents().at(0), true);
+    // plain and html are n's children now; the alternative's object is retired and goes with n.
+    QCOMPARE(n->contents().size(), 2);
+}
+
+void ContentTreeTest::editsThatCollapseKeepSurvivor_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("setParent to another container") << QStringLiteral("setParent");
+    QTest::newRow("addContent elsewhere") << QStringLiteral("addContent");
+    QTest::newRow("replaceContent elsewhere") << QStringLiteral("replaceContent");
+    QTest::newRow("setParent to null") << QStringLiteral("setParent null");
+}
+
+// Each of these takes one of two children away from their parent, which collapses.
+void ContentTreeTest::editsThatCollapseKeepSurvivor()
+{
+    QFETCH(QString, edit);
+    auto m = parsed(threeParts);
+    m->removeContent(m->contents().at(2), true);
+    Content *text = m->contents().at(0);
+    Content *image = m->contents().at(1);
+    auto other = parsed(threeParts);
+
+    if (edit == QLatin1String("setParent")) {
+        image->setParent(other.get());
+    } else if (edit == QLatin1String("addContent")) {
+        other->addContent(image);
+    } else if (edit == QLatin1String("replaceContent")) {
+        other->replaceContent(other->contents().at(0), image);
+    } else {
+        image->setParent(nullptr);
+        delete image;
+        image = nullptr;
+    }
+    if (image) {
+        QCOMPARE(image->parent(), other.get());
+        QCOMPARE(image->body(), QByteArray("two"));
+    }
+    QVERIFY(m->contents().isEmpty());
+    QCOMPARE(m->body(), QByteArray("one"));
+    QCOMPARE(text->parent(), m.get());
+    QVERIFY(text->body().isEmpty());
+    m->assemble();
+    QVERIFY(m->encodedContent().endsWith("\n\none"));
+}
+
+// Appends, prepends and removals in any order keep document order and the numbering.
+void ContentTreeTest::childOrderAfterMixedEdits()
+{
+    Content container;
+    container.contentType()->setMimeType("multipart/mixed");
+    container.contentType()->setBoundary("b");
+    Content *a = leaf("text/plain", "a");
+    Content *b = leaf("text/plain", "b");
+    Content *c = leaf("text/plain", "c");
+    Content *x = leaf("text/plain", "x");
+    Content *y = leaf("text/plain", "y");
+    container.addContent(a);
+    container.addContent(b);
+    container.addContent(x, true);
+    container.addContent(c);
+    container.addContent(y, true);
+    QCOMPARE(b->index().toString(), QStringLiteral("4"));
+    container.removeContent(b, true);
+    container.removeContent(x, true);
+    Content *z = leaf("text/plain", "z");
+    container.addContent(z, true);
+    QCOMPARE(container.contents(), (QVector<Content *> {z, y, a, c}));
+    QCOMPARE(a->index().toString(), QStringLiteral("3"));
+    QCOMPARE(z->index().toString(), QStringLiteral("1"));
+    container.removeContent(z, true);
+    container.removeContent(c, true);
+    QCOMPARE(container.contents(), (QVector<Content *> {y, a}));
+    QCOMPARE(a->index().toString(), QStringLiteral("2"));
+    QCOMPARE(container.content(ContentIndex(QStringLiteral("1"))), y);
 }
 
 void ContentTreeTest::replaceContent()

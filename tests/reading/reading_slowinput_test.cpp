@@ -4,6 +4,7 @@
 // that only a quadratic regression fails.
 #include <velmo/flowedtext.h>
 #include <velmo/htmltext.h>
+#include <velmo/threading.h>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -38,6 +39,8 @@ QString html(const QString &head, const QString &unit, int count, const QString 
 
 using Input = std::function<QString(int)>;
 Q_DECLARE_METATYPE(Input)
+using Items = std::function<QVector<ThreadItem>(int)>;
+Q_DECLARE_METATYPE(Items)
 
 class ReadingSlowInputTest : public QObject
 {
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void htmlToTextIsLinear();
     void flowedIsLinear_data();
     void flowedIsLinear();
+    void threadingIsLinear_data();
+    void threadingIsLinear();
 };
 
 void ReadingSlowInputTest::htmlToTextIsLinear_data()
@@ -105,6 +110,70 @@ void ReadingSlowInputTest::flowedIsLinear()
     const auto roundTrip = [](const QString &text) { Flowed::decode(Flowed::encode(Flowed::decode(text))); };
     const qint64 n = qMax<qint64>(nanoseconds([&] { roundTrip(small); }), 2000000);
     const qint64 fourN = nanoseconds([&] { roundTrip(big); });
+    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+}
+
+namespace {
+
+QByteArray id(int i) { return QByteArray::number(i) + "@x"; }
+
+QVector<ThreadItem> chain(int n, bool reversed)
+{
+    QVector<ThreadItem> items(n);
+    for (int i = 0; i < n; ++i) {
+        ThreadItem &item = items[reversed ? n - 1 - i : i];
+        item.messageId = id(i);
+        if (i > 0) {
+            item.references = {id(i - 1)};
+        }
+        item.subject = QStringLiteral("Re: same");
+    }
+    return items;
+}
+
+} // namespace
+
+void ReadingSlowInputTest::threadingIsLinear_data()
+{
+    QTest::addColumn<Items>("items");
+    QTest::addColumn<bool>("bySubject");
+    QTest::newRow("reply chain") << Items([](int n) { return chain(n, false); }) << false;
+    QTest::newRow("reply chain, newest first") << Items([](int n) { return chain(n, true); }) << true;
+    QTest::newRow("one long References, answers to missing messages") << Items([](int n) {
+        QVector<ThreadItem> items(n);
+        for (int i = 0; i < n; ++i) {
+            items[0].references.append(id(-i));
+            items[i].messageId = id(i);
+            items[i].references.append(id(-i));
+        }
+        return items;
+    }) << false;
+    QTest::newRow("loops") << Items([](int n) {
+        QVector<ThreadItem> items(n);
+        for (int i = 0; i < n; ++i) {
+            items[i].messageId = id(i);
+            items[i].references = {id((i + 1) % n), id(i / 2), id(i + 1)};
+        }
+        return items;
+    }) << false;
+    QTest::newRow("same subjects") << Items([](int n) {
+        QVector<ThreadItem> items(n);
+        for (int i = 0; i < n; ++i) {
+            items[i].messageId = id(i);
+            items[i].subject = i % 2 ? QStringLiteral("Re: same") : QStringLiteral("same");
+        }
+        return items;
+    }) << true;
+}
+
+void ReadingSlowInputTest::threadingIsLinear()
+{
+    QFETCH(Items, items);
+    QFETCH(bool, bySubject);
+    const QVector<ThreadItem> small = items(kUnits);
+    const QVector<ThreadItem> big = items(4 * kUnits);
+    const qint64 n = qMax<qint64>(nanoseconds([&] { threadMessages(small, bySubject); }), 2000000);
+    const qint64 fourN = nanoseconds([&] { threadMessages(big, bySubject); });
     QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
-// Charset guessing for undeclared 8-bit text, by the uchardet library. Each thread keeps one detector and resets it between calls:
-// making one builds all its probers, which costs more than looking at a short text.
+// Charset guessing for undeclared 8-bit text, by the uchardet library. Each thread keeps one
+// detector and resets it between calls: making one builds all its probers, which costs more
+// than looking at a short text.
 
 #include <velmo/charsetdetection.h>
 

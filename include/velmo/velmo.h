@@ -15,6 +15,7 @@
 #include <velmo/mdn.h>
 #include <velmo/message.h>
 #include <velmo/newsarticle.h>
+#include <velmo/partial.h>
 #include <velmo/threading.h>
 #include <velmo/types.h>
 #include <velmo/util.h>

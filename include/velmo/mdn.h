@@ -48,5 +48,18 @@ VELMO_EXPORT QByteArray dispositionNotificationBodyContent(const QString &finalR
 VELMO_EXPORT QString descriptionFor(
     DispositionType d, const QVector<DispositionModifier> &m = QVector<DispositionModifier>());
 
+/**
+ * @name Tokens read back
+ * Each sets @p *value to the value whose token (as written in a Disposition field) is @p token,
+ * ignoring ASCII case, and returns true; for an unknown token it returns false and leaves
+ * @p *value alone.
+ */
+///@{
+VELMO_EXPORT bool dispositionTypeFromToken(const QByteArray &token, DispositionType *value);
+VELMO_EXPORT bool dispositionModifierFromToken(const QByteArray &token, DispositionModifier *value);
+VELMO_EXPORT bool actionModeFromToken(const QByteArray &token, ActionMode *value);
+VELMO_EXPORT bool sendingModeFromToken(const QByteArray &token, SendingMode *value);
+///@}
+
 } // namespace MDN
 } // namespace Velmo

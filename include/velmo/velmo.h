@@ -16,6 +16,7 @@
 #include <velmo/message.h>
 #include <velmo/newsarticle.h>
 #include <velmo/partial.h>
+#include <velmo/reports.h>
 #include <velmo/threading.h>
 #include <velmo/types.h>
 #include <velmo/util.h>

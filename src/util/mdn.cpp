@@ -84,6 +84,19 @@ const Entry *findEntry(const Entry (&table)[N], Enum value)
     return nullptr;
 }
 
+// The value whose token is @p token, ignoring ASCII case; false when there is none.
+template<typename Entry, std::size_t N, typename Enum>
+bool valueFor(const Entry (&table)[N], const QByteArray &token, Enum *value)
+{
+    for (const Entry &entry : table) {
+        if (qstricmp(entry.token, token.constData()) == 0) {
+            *value = entry.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A value outside the table has no token and contributes nothing.
 template<typename Entry, std::size_t N, typename Enum>
 const char *tokenFor(const Entry (&table)[N], Enum value)
@@ -194,6 +207,20 @@ QString descriptionFor(DispositionType d, const QVector<DispositionModifier> &m)
     qCWarning(VELMO_LOG) << "Velmo::MDN::descriptionFor(): No such disposition type:" << static_cast<int>(d);
     return QString();
 }
+
+bool dispositionTypeFromToken(const QByteArray &token, DispositionType *type)
+{
+    return valueFor(dispositionTypes, token, type);
+}
+
+bool dispositionModifierFromToken(const QByteArray &token, DispositionModifier *modifier)
+{
+    return valueFor(dispositionModifiers, token, modifier);
+}
+
+bool actionModeFromToken(const QByteArray &token, ActionMode *mode) { return valueFor(actionModes, token, mode); }
+
+bool sendingModeFromToken(const QByteArray &token, SendingMode *mode) { return valueFor(sendingModes, token, mode); }
 
 } // namespace MDN
 } // namespace Velmo

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+/**
+ * @file reports.h Reading the machine-readable part of "multipart/report" messages (RFC 6522):
+ * delivery status notifications (bounces, RFC 3464) and message disposition notifications (read
+ * receipts, RFC 8098).
+ */
+
+#include <velmo/mdn.h>
+#include <velmo/velmo_export.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+namespace Velmo {
+
+class Content;
+
+namespace Reports {
+
+/** A field as received: its name and its unfolded value. */
+struct VELMO_EXPORT Field
+{
+    QByteArray name;
+    QString value;
+};
+
+/**
+ * A value of the form "type; text", such as "rfc822; joe@example.org", "dns; mx.example.org" or
+ * "smtp; 550 5.1.1 unknown user". Without a ';' the whole value is the text.
+ */
+struct VELMO_EXPORT TypedValue
+{
+    /** The type, lower case ("rfc822", "dns", "smtp", "x-local", ...); empty when absent. */
+    QByteArray type;
+    QString text;
+
+    bool isEmpty() const { return type.isEmpty() && text.isEmpty(); }
+};
+
+/** What happened to the message for one recipient (RFC 3464 2.3). */
+struct VELMO_EXPORT RecipientStatus
+{
+    enum Action { ActionUnknown, Failed, Delayed, Delivered, Relayed, Expanded };
+
+    TypedValue originalRecipient;
+    TypedValue finalRecipient;
+    /** The Action field; ActionUnknown when missing or not one of the five of RFC 3464 2.3.3. */
+    Action action = ActionUnknown;
+    /** The status code "class.subject.detail" (RFC 3463), such as "5.1.1"; empty when missing. */
+    QByteArray status;
+    TypedValue remoteMta;
+    TypedValue diagnosticCode;
+    /** Invalid when missing or unreadable. */
+    QDateTime lastAttemptDate;
+    QDateTime willRetryUntil;
+    QString finalLogId;
+    /** Every field of this recipient in order, extension fields included. */
+    QVector<Field> fields;
+};
+
+/** A delivery status notification (RFC 3464 2.1): per-message fields and the recipients. */
+struct VELMO_EXPORT DeliveryStatus
+{
+    TypedValue reportingMta;
+    TypedValue dsnGateway;
+    TypedValue receivedFromMta;
+    QString originalEnvelopeId;
+    QDateTime arrivalDate;
+    /** The per-message fields in order, extension fields included. */
+    QVector<Field> fields;
+    QVector<RecipientStatus> recipients;
+
+    /** True when at least one recipient was reported. */
+    bool isValid() const { return !recipients.isEmpty(); }
+};
+
+/** A message disposition notification (RFC 8098 3.1, with the fields of RFC 3798). */
+struct VELMO_EXPORT DispositionNotification
+{
+    /** The Reporting-UA value, such as "pc.example.com; Mailer 1.0". */
+    QString reportingUserAgent;
+    TypedValue mdnGateway;
+    TypedValue originalRecipient;
+    TypedValue finalRecipient;
+    /** The Original-Message-ID without angle brackets. */
+    QByteArray originalMessageId;
+    /** True when the Disposition field was read; the four values below are valid then. */
+    bool hasDisposition = false;
+    MDN::ActionMode actionMode = MDN::ActionManual;
+    MDN::SendingMode sendingMode = MDN::SendingManual;
+    MDN::DispositionType type = MDN::MdnDisplayed;
+    /** The modifiers this library knows, in order; others are left out. */
+    QVector<MDN::DispositionModifier> modifiers;
+    /** The Failure, Error and Warning fields; empty when missing. */
+    QString failure;
+    QString error;
+    QString warning;
+    /** Every field in order, extension fields included. */
+    QVector<Field> fields;
+
+    /** True when the notification names its final recipient and its disposition. */
+    bool isValid() const { return hasDisposition && !finalRecipient.isEmpty(); }
+};
+
+/**
+ * Reads the body of a "message/delivery-status" or "message/global-delivery-status" entity:
+ * groups of fields separated by empty lines, the per-message group first. Reading is lenient:
+ * several empty lines count as one, a group that begins with a recipient field is a recipient,
+ * and a second Final-Recipient or Original-Recipient starts the next recipient even without an
+ * empty line. Unknown fields are kept in the field lists; MIME fields are dropped, and a group
+ * after a "Content-Transfer-Encoding: base64" field is decoded (some producers nest the
+ * recipient group so). Values are read as UTF-8 where they are valid UTF-8, else as ISO-8859-1. Never fails; a body
+ * with nothing of the kind gives an invalid report.
+ */
+VELMO_EXPORT DeliveryStatus parseDeliveryStatus(const QByteArray &body);
+
+/** Reads the body of a "message/disposition-notification" entity; lenient as parseDeliveryStatus(). */
+VELMO_EXPORT DispositionNotification parseDispositionNotification(const QByteArray &body);
+
+/**
+ * The delivery status in the tree of @p content: the first entity of type
+ * "message/delivery-status" or "message/global-delivery-status" at or below it (encapsulated
+ * messages are not entered), its body decoded and read by parseDeliveryStatus(). An invalid
+ * report when there is none or @p content is null.
+ */
+VELMO_EXPORT DeliveryStatus deliveryStatus(Content *content);
+
+/** The disposition notification in the tree of @p content, found as deliveryStatus() finds its part. */
+VELMO_EXPORT DispositionNotification dispositionNotification(Content *content);
+
+/**
+ * The message a report is about, as the report returned it: the first child of @p report of
+ * type "message/rfc822", "message/global" or "text/rfc822-headers", or null. For a
+ * "text/rfc822-headers" part only the head is there.
+ */
+VELMO_EXPORT Content *reportedMessage(Content *report);
+
+} // namespace Reports
+} // namespace Velmo

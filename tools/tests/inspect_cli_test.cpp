@@ -124,6 +124,10 @@ private Q_SLOTS:
     void hostileShapesFinish_data();
     void hostileShapesFinish();
     void corpus();
+    void splitMbox();
+    void maildirInput();
+    void toMbox();
+    void percentInNames();
 };
 
 void InspectCliTest::helpAndVersion()
@@ -507,6 +511,128 @@ void InspectCliTest::corpus()
         QCOMPARE(file.absolutePath(), QDir(dir.path()).absolutePath());
         QVERIFY(file.isFile());
     }
+}
+
+// Three messages, the last two without an empty line between them, and a quoted "From ".
+QByteArray threeMessages()
+{
+    return "From a@example.org Fri Mar  1 10:15:00 2024\nSubject: one\n\n>From the start\n\n"
+           "From b@example.org Fri Mar  1 10:16:00 2024\nSubject: two\n\nbody\n"
+           "From c@example.org Fri Mar  1 10:17:00 2024\nSubject: three\n\nbody\n";
+}
+
+void InspectCliTest::splitMbox()
+{
+    QTemporaryDir dir;
+    const QString mbox = dir.filePath(QStringLiteral("archive.mbox"));
+    QVERIFY(writeFile(mbox, threeMessages()));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const Run run = inspect({QStringLiteral("--split"), out, mbox});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out),
+        mbox + QStringLiteral(", message 1 at byte 0 -> ") + out + QStringLiteral("/archive-1.eml (29 bytes)\n") + mbox
+            + QStringLiteral(", message 2 at byte 75 -> ") + out + QStringLiteral("/archive-2.eml (19 bytes)\n") + mbox
+            + QStringLiteral(", message 3 at byte 138 -> ") + out + QStringLiteral("/archive-3.eml (21 bytes)\n"));
+    QCOMPARE(readFile(out + QStringLiteral("/archive-1.eml")), QByteArray("Subject: one\n\nFrom the start\n"));
+    QCOMPARE(readFile(out + QStringLiteral("/archive-2.eml")), QByteArray("Subject: two\n\nbody\n"));
+    QCOMPARE(readFile(out + QStringLiteral("/archive-3.eml")), QByteArray("Subject: three\n\nbody\n"));
+
+    // A second run replaces nothing.
+    const Run again = inspect({QStringLiteral("--split"), out, mbox});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY(again.out.contains("/archive-1-2.eml (29 bytes)"));
+    QCOMPARE(QDir(out).entryList(QDir::Files).size(), 6);
+}
+
+void InspectCliTest::maildirInput()
+{
+    QTemporaryDir dir;
+    const QString maildir = dir.filePath(QStringLiteral("Maildir"));
+    for (const char *sub : {"/new", "/cur", "/tmp"}) {
+        QVERIFY(QDir().mkpath(maildir + QLatin1String(sub)));
+    }
+    QVERIFY(writeFile(maildir + QStringLiteral("/cur/1.host:2,S"), readFile(samplePath())));
+    QVERIFY(writeFile(maildir + QStringLiteral("/new/2.host"), "Subject: fresh\r\n\r\nbody\r\n"));
+    QVERIFY(writeFile(maildir + QStringLiteral("/tmp/3.host"), "Subject: not yet delivered\n\n"));
+
+    const Run json = inspect({QStringLiteral("--json"), maildir});
+    QCOMPARE(json.exitCode, 0);
+    const QList<QByteArray> lines = json.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QJsonObject fresh = QJsonDocument::fromJson(lines.at(0)).object();
+    const QJsonObject seen = QJsonDocument::fromJson(lines.at(1)).object();
+    QCOMPARE(fresh.value(QLatin1String("source")).toString(), maildir + QStringLiteral("/new/2.host"));
+    QCOMPARE(fresh.value(QLatin1String("subject")).toString(), QStringLiteral("fresh"));
+    QCOMPARE(seen.value(QLatin1String("source")).toString(), maildir + QStringLiteral("/cur/1.host:2,S"));
+    QCOMPARE(seen.value(QLatin1String("number")).toInt(), 2);
+    QCOMPARE(seen.value(QLatin1String("parts")).toArray().size(), 7);
+
+    const Run split = inspect({QStringLiteral("--split"), dir.filePath(QStringLiteral("out")), maildir});
+    QCOMPARE(split.exitCode, 0);
+    QVERIFY2(split.out.contains("/out/Maildir-2.eml ("), split.out.constData());
+
+    const Run notMaildir = inspect({dir.path()});
+    QCOMPARE(notMaildir.exitCode, 2);
+    QVERIFY2(notMaildir.err.contains("not a Maildir folder"), notMaildir.err.constData());
+}
+
+void InspectCliTest::toMbox()
+{
+    QTemporaryDir dir;
+    const QString mbox = dir.filePath(QStringLiteral("in.mbox"));
+    QVERIFY(writeFile(mbox, threeMessages()));
+    const QString eml = dir.filePath(QStringLiteral("letter.eml"));
+    QVERIFY(writeFile(eml,
+        "Return-Path: <bounce@example.org>\r\nDate: Fri, 01 Mar 2024 10:15:00 +0100\r\nSubject: letter\r\n\r\n"
+        "From here on\r\n"));
+    const QString out = dir.filePath(QStringLiteral("out.mbox"));
+    QVERIFY(writeFile(out, "From old@example.org Thu Feb 29 00:00:00 2024\nSubject: old\n"));
+
+    const Run run = inspect({QStringLiteral("--to-mbox"), out, eml, mbox});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), out + QStringLiteral(": 4 messages appended\n"));
+    QCOMPARE(readFile(out),
+        QByteArray("From old@example.org Thu Feb 29 00:00:00 2024\nSubject: old\n\n"
+                   "From bounce@example.org Fri Mar  1 09:15:00 2024\n"
+                   "Return-Path: <bounce@example.org>\nDate: Fri, 01 Mar 2024 10:15:00 +0100\nSubject: letter\n\n"
+                   ">From here on\n\n"
+                   "From a@example.org Fri Mar  1 10:15:00 2024\nSubject: one\n\n>From the start\n\n"
+                   "From b@example.org Fri Mar  1 10:16:00 2024\nSubject: two\n\nbody\n\n"
+                   "From c@example.org Fri Mar  1 10:17:00 2024\nSubject: three\n\nbody\n\n"));
+
+    const Run check = inspect({QStringLiteral("--check"), out});
+    QCOMPARE(check.exitCode, 0);
+    QVERIFY2(check.out.endsWith("checked 5 messages, 0 with differences\n"), check.out.constData());
+
+    // An input cannot be the mbox appended to, under whatever name.
+    const Run itself = inspect({QStringLiteral("--to-mbox"), dir.filePath(QStringLiteral("./in.mbox")), mbox});
+    QCOMPARE(itself.exitCode, 2);
+    QVERIFY2(itself.err.contains("is both an input and the mbox to append to"), itself.err.constData());
+    QCOMPARE(readFile(mbox), threeMessages());
+}
+
+// Names that hold "%1" and the like are shown as they are.
+void InspectCliTest::percentInNames()
+{
+    QTemporaryDir dir;
+    const QString mbox = dir.filePath(QStringLiteral("arch%1.mbox"));
+    QVERIFY(writeFile(mbox, threeMessages()));
+    const Run report = inspect({mbox});
+    QCOMPARE(report.exitCode, 0);
+    QVERIFY2(report.out.contains("== " + mbox.toUtf8() + ", message 2 at byte 75\n"), report.out.constData());
+
+    const QString out = dir.filePath(QStringLiteral("out%2"));
+    const Run split = inspect({QStringLiteral("--split"), out, mbox});
+    QVERIFY2(split.out.contains(", message 3 at byte 138 -> " + out.toUtf8() + "/arch%1-3.eml (21 bytes)\n"),
+        split.out.constData());
+
+    const QByteArray mail = "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nx\n"
+                            "--b\nContent-Disposition: attachment; filename=\"a%1%2%3.txt\"\n\nfive\n--b--\n";
+    const QString attachments = dir.filePath(QStringLiteral("files%3"));
+    const Run extract = inspect({QStringLiteral("--extract"), attachments, QStringLiteral("-")}, mail);
+    QCOMPARE(extract.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(extract.out),
+        QStringLiteral("2 \"a%1%2%3.txt\" -> ") + attachments + QStringLiteral("/a%1%2%3.txt (4 bytes)\n"));
 }
 
 QTEST_GUILESS_MAIN(InspectCliTest)

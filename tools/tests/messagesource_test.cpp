@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Splitting of inputs into messages: single files, mboxes, quoting and line ends.
+// Inputs as velmo-inspect reads them: single files, mboxes (split by the library's reader),
+// Maildir folders.
 #include "messagesource.h"
 
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void split();
     void reportsUnreadableInput_data();
     void reportsUnreadableInput();
+    void envelopeOfMboxMessages();
+    void maildirFolder();
 
 private:
     QTemporaryDir mDir;
@@ -41,9 +44,9 @@ void MessageSourceTest::split_data()
         << QByteArray("From a@b Mon Jan  1 00:00:00 2024\nSubject: a\n\nbody a\n\n"
                       "From c@d Mon Jan  1 00:00:00 2024\nSubject: c\n\nbody c\n\n")
         << false << true << QList<QByteArray> {one, "Subject: c\n\nbody c\n"} << QList<qint64> {0, 54};
-    QTest::newRow("From line without empty line before is text")
-        << QByteArray("From a\nSubject: a\n\nline\nFrom me\n") << false << true
-        << QList<QByteArray> {"Subject: a\n\nline\nFrom me\n"} << QList<qint64> {0};
+    QTest::newRow("From line without empty line before starts a message")
+        << QByteArray("From a\nSubject: a\n\nline\nFrom me\nSubject: b\n") << false << true
+        << QList<QByteArray> {"Subject: a\n\nline\n", "Subject: b\n"} << QList<qint64> {0, 24};
     QTest::newRow("mboxrd unquoting") << QByteArray("From a\nSubject: a\n\n>From x\n>>From y\n>Fromage\n") << false
                                       << true << QList<QByteArray> {"Subject: a\n\nFrom x\n>From y\n>Fromage\n"}
                                       << QList<qint64> {0};
@@ -78,7 +81,7 @@ void MessageSourceTest::split()
 
     MessageSource source;
     QVERIFY(source.open(path, forceMbox ? MessageSource::Format::Mbox : MessageSource::Format::Detect));
-    QCOMPARE(source.isMbox(), expectMbox);
+    QCOMPARE(source.isMailbox(), expectMbox);
     QList<QByteArray> read;
     QList<qint64> readOffsets;
     RawMessage message;
@@ -87,6 +90,8 @@ void MessageSourceTest::split()
         readOffsets << message.offset;
         QCOMPARE(message.number, read.size());
         QCOMPARE(message.source, path);
+        QCOMPARE(message.input, path);
+        QCOMPARE(message.fromMbox, expectMbox);
     }
     QVERIFY(source.errorString().isEmpty());
     QCOMPARE(read, messages);
@@ -99,7 +104,7 @@ void MessageSourceTest::reportsUnreadableInput_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing file") << mDir.filePath(QStringLiteral("missing.eml")) << QStringLiteral("No such file");
-    QTest::newRow("directory") << mDir.path() << QStringLiteral("directory");
+    QTest::newRow("directory") << mDir.path() << QStringLiteral("not a Maildir folder");
 }
 
 void MessageSourceTest::reportsUnreadableInput()
@@ -109,6 +114,51 @@ void MessageSourceTest::reportsUnreadableInput()
     MessageSource source;
     QVERIFY(!source.open(path));
     QVERIFY2(source.errorString().contains(reason, Qt::CaseInsensitive), qPrintable(source.errorString()));
+}
+
+void MessageSourceTest::envelopeOfMboxMessages()
+{
+    const QString path = mDir.filePath(QStringLiteral("envelopes"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("From a@example.org Fri Mar  1 10:15:00 2024\nSubject: a\n\nFrom - \nSubject: b\n");
+    file.close();
+    MessageSource source;
+    QVERIFY(source.open(path));
+    RawMessage message;
+    QVERIFY(source.next(message));
+    QCOMPARE(message.envelopeSender, QByteArray("a@example.org"));
+    QCOMPARE(message.envelopeDate, QDateTime(QDate(2024, 3, 1), QTime(10, 15), Qt::UTC));
+    QVERIFY(source.next(message));
+    QCOMPARE(message.envelopeSender, QByteArray("-"));
+    QVERIFY(!message.envelopeDate.isValid());
+}
+
+void MessageSourceTest::maildirFolder()
+{
+    const QString path = mDir.filePath(QStringLiteral("Maildir"));
+    Velmo::Maildir maildir(path);
+    QVERIFY(maildir.create());
+    const Velmo::MaildirEntry seen = maildir.deliver("Subject: seen\r\n\r\nbody\r\n", Velmo::Maildir::Seen);
+    const Velmo::MaildirEntry fresh = maildir.deliver("Subject: new\n\nbody\n");
+
+    MessageSource source;
+    QVERIFY(source.open(path));
+    QVERIFY(source.isMailbox());
+    QCOMPARE(source.totalBytes(), qint64(-1));
+    RawMessage message;
+    QVERIFY(source.next(message));
+    QCOMPARE(message.bytes, QByteArray("Subject: new\n\nbody\n"));
+    QCOMPARE(message.source, fresh.filePath());
+    QCOMPARE(message.input, path);
+    QCOMPARE(message.number, 1);
+    QVERIFY(!message.fromMbox);
+    QVERIFY(source.next(message));
+    QCOMPARE(message.bytes, QByteArray("Subject: seen\n\nbody\n"));
+    QCOMPARE(message.source, seen.filePath());
+    QCOMPARE(message.number, 2);
+    QVERIFY(!source.next(message));
+    QVERIFY(source.errorString().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MessageSourceTest)

@@ -6,6 +6,7 @@
 #include <velmo/version.h>
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace Inspect {
@@ -16,8 +17,9 @@ const char description[] = R"(Shows what mail messages are made of: the decoded 
 (signed, encrypted, has attachments, has an invitation) and the MIME tree.
 
 Each FILE is a message (.eml, with CR LF or LF line ends), an mbox (recognised by
-a first line beginning with "From "; read as mboxrd, one message at a time), or
-- for standard input. Index paths such as 1.2 name entities as in the tree.
+a first line beginning with "From "; read as mboxrd, one message at a time), a
+Maildir folder (a directory with new/, cur/ and tmp/), or - for standard input.
+Index paths such as 1.2 name entities as in the tree.
 
 Exit status: 0 when all went well, 1 when --check found a difference, 2 for
 usage and input errors.)";
@@ -26,6 +28,20 @@ bool isIndexPath(const QString &path)
 {
     static const QRegularExpression pattern(QStringLiteral("^([0-9]+(\\.[0-9]+)*)?$"));
     return pattern.match(path).hasMatch();
+}
+
+// True when @p path names the same file as one of @p files.
+bool isOneOf(const QString &path, const QStringList &files)
+{
+    const QFileInfo target(path);
+    for (const QString &file : files) {
+        const QFileInfo input(file);
+        if (file != QLatin1String("-") && input.exists() && target.exists()
+            && input.canonicalFilePath() == target.canonicalFilePath()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<Options> usageError(const QString &message, int *exitStatus)
@@ -61,9 +77,17 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
     const QCommandLineOption check(QStringLiteral("check"),
         QStringLiteral("Check that a frozen parse reproduces each message's bytes and "
                        "that an assembled copy parses back to the same tree."));
-    parser.addOptions({mbox, json, text, part, extract, check});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Message or mbox files, - for standard input."),
-        QStringLiteral("FILE..."));
+    const QCommandLineOption split(QStringLiteral("split"),
+        QStringLiteral("Write each message into <dir> (created when missing) as a .eml file of its own, "
+                       "and say where each went."),
+        QStringLiteral("dir"));
+    const QCommandLineOption toMbox(QStringLiteral("to-mbox"),
+        QStringLiteral("Append every message to the mbox <file> (created when missing), keeping the "
+                       "envelope of messages from an mbox."),
+        QStringLiteral("file"));
+    parser.addOptions({mbox, json, text, part, extract, check, split, toMbox});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+        QStringLiteral("Messages, mboxes or Maildir folders; - for standard input."), QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText(), exitStatus);
@@ -88,6 +112,8 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
         {&part, Mode::Part},
         {&extract, Mode::Extract},
         {&check, Mode::Check},
+        {&split, Mode::Split},
+        {&toMbox, Mode::ToMbox},
     };
     int chosen = 0;
     for (const auto &[option, mode] : modes) {
@@ -97,7 +123,9 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
         }
     }
     if (chosen > 1) {
-        return usageError(QStringLiteral("choose one of --json, --text, --part, --extract and --check"), exitStatus);
+        return usageError(
+            QStringLiteral("choose one of --json, --text, --part, --extract, --check, --split and --to-mbox"),
+            exitStatus);
     }
     if (options.mode == Mode::Part) {
         options.partPath = parser.value(part);
@@ -110,6 +138,23 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
         options.extractDirectory = parser.value(extract);
         if (options.extractDirectory.isEmpty()) {
             return usageError(QStringLiteral("--extract needs a directory"), exitStatus);
+        }
+    }
+    if (options.mode == Mode::Split) {
+        options.splitDirectory = parser.value(split);
+        if (options.splitDirectory.isEmpty()) {
+            return usageError(QStringLiteral("--split needs a directory"), exitStatus);
+        }
+    }
+    if (options.mode == Mode::ToMbox) {
+        options.mboxFile = parser.value(toMbox);
+        if (options.mboxFile.isEmpty()) {
+            return usageError(QStringLiteral("--to-mbox needs a file"), exitStatus);
+        }
+        if (isOneOf(options.mboxFile, options.files)) {
+            return usageError(
+                QStringLiteral("'%1' is both an input and the mbox to append to").arg(displaySafe(options.mboxFile)),
+                exitStatus);
         }
     }
     if (options.files.isEmpty()) {

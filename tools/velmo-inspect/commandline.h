@@ -9,7 +9,7 @@
 namespace Inspect {
 
 /** What velmo-inspect does with each message; exactly one per run. */
-enum class Mode { Report, Json, Text, Part, Extract, Check };
+enum class Mode { Report, Json, Text, Part, Extract, Check, Split, ToMbox };
 
 struct Options
 {
@@ -18,6 +18,10 @@ struct Options
     /** The index path of --part; empty for the message itself. */
     QString partPath;
     QString extractDirectory;
+    /** The directory of --split. */
+    QString splitDirectory;
+    /** The mbox of --to-mbox. */
+    QString mboxFile;
     QStringList files;
 };
 

@@ -71,7 +71,8 @@ bool AttachmentExtractor::extract(const RawMessage &raw, Message &message)
         const QString shownIndex = index.isEmpty() ? QStringLiteral("message") : index;
         const QString shownName = proposed.isEmpty() ? QStringLiteral("(no name)")
                                                      : QLatin1Char('"') + displaySafe(proposed) + QLatin1Char('"');
-        writeLine(QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(shownIndex, shownName, path).arg(data.size()));
+        writeLine(
+            QStringLiteral("%1 %2 -> %3 (%4 bytes)").arg(shownIndex, shownName, path, QString::number(data.size())));
     }
     return ok;
 }

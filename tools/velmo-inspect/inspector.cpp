@@ -10,6 +10,7 @@
 #include "summary.h"
 
 #include <velmo/contentindex.h>
+#include <velmo/mailbox.h>
 #include <velmo/message.h>
 
 #include <QDir>
@@ -33,6 +34,19 @@ std::unique_ptr<Message> parsedMessage(const QByteArray &bytes)
     return message;
 }
 
+// "INPUT-N.eml": the input's name without its extension ("stdin" for standard input, the
+// folder's name for a Maildir) and the message's position in it.
+QString splitFileName(const RawMessage &raw)
+{
+    const QFileInfo input(QDir::cleanPath(raw.input));
+    const QString base = raw.input == QLatin1String("-") ? QStringLiteral("stdin")
+        : input.isDir()                                  ? input.fileName()
+                                                         : input.completeBaseName();
+    const QString name
+        = sanitizedFileName(base + QLatin1Char('-') + QString::number(raw.number) + QLatin1String(".eml"));
+    return name.isEmpty() ? QStringLiteral("message-") + QString::number(raw.number) + QLatin1String(".eml") : name;
+}
+
 } // namespace
 
 Inspector::Inspector(const Options &options)
@@ -43,10 +57,28 @@ Inspector::~Inspector() = default;
 
 bool Inspector::prepare()
 {
-    if (mOptions.mode != Mode::Extract) {
+    switch (mOptions.mode) {
+    case Mode::Extract:
+        if (!prepareDirectory(mOptions.extractDirectory)) {
+            return false;
+        }
+        mExtractor = std::make_unique<AttachmentExtractor>(mOptions.extractDirectory);
+        return true;
+    case Mode::Split:
+        if (!prepareDirectory(mOptions.splitDirectory)) {
+            return false;
+        }
+        mSplitWriter = std::make_unique<UniqueFileWriter>(mOptions.splitDirectory);
+        return true;
+    case Mode::ToMbox:
+        return prepareMbox();
+    default:
         return true;
     }
-    const QString directory = mOptions.extractDirectory;
+}
+
+bool Inspector::prepareDirectory(const QString &directory)
+{
     if (!QDir().mkpath(directory) || !QFileInfo(directory).isDir()) {
         const QString reason = QFileInfo::exists(directory) ? QStringLiteral("not a directory")
                                                             : QStringLiteral("cannot create the directory");
@@ -54,7 +86,19 @@ bool Inspector::prepare()
         raise(ExitUsageOrInput);
         return false;
     }
-    mExtractor = std::make_unique<AttachmentExtractor>(directory);
+    return true;
+}
+
+// Read and write, so that the writer can see whether the mbox ends with an empty line.
+bool Inspector::prepareMbox()
+{
+    mMbox.setFileName(mOptions.mboxFile);
+    if (!mMbox.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        reportError(QStringLiteral("%1: %2").arg(displaySafe(mOptions.mboxFile), mMbox.errorString()));
+        raise(ExitUsageOrInput);
+        return false;
+    }
+    mMboxWriter = std::make_unique<MboxWriter>(&mMbox);
     return true;
 }
 
@@ -67,7 +111,7 @@ void Inspector::inspectFile(const QString &path)
         return;
     }
     std::unique_ptr<ProgressLine> progress;
-    if (source.isMbox()) {
+    if (source.isMailbox()) {
         progress = std::make_unique<ProgressLine>(path, source.totalBytes());
     }
     RawMessage raw;
@@ -90,7 +134,18 @@ void Inspector::inspectFile(const QString &path)
 int Inspector::finish()
 {
     if (mOptions.mode == Mode::Check) {
-        writeLine(QStringLiteral("checked %1 messages, %2 with differences").arg(mMessages).arg(mMessagesDiffering));
+        writeLine(QStringLiteral("checked %1 messages, %2 with differences")
+                      .arg(QString::number(mMessages), QString::number(mMessagesDiffering)));
+    }
+    if (mMboxWriter) {
+        mMbox.close();
+        if (mMbox.error() != QFileDevice::NoError) {
+            reportError(QStringLiteral("%1: %2").arg(displaySafe(mOptions.mboxFile), mMbox.errorString()));
+            raise(ExitUsageOrInput);
+        } else {
+            writeLine(QStringLiteral("%1: %2 messages appended")
+                          .arg(displaySafe(mOptions.mboxFile), QString::number(mMessagesAppended)));
+        }
     }
     std::fflush(stdout);
     if (std::ferror(stdout)) {
@@ -120,6 +175,12 @@ void Inspector::inspect(const RawMessage &raw)
         break;
     case Mode::Check:
         check(raw);
+        break;
+    case Mode::Split:
+        split(raw);
+        break;
+    case Mode::ToMbox:
+        appendToMbox(raw);
         break;
     }
     ++mMessages;
@@ -192,6 +253,42 @@ void Inspector::check(const RawMessage &raw)
     for (const QString &line : differences) {
         writeLine(QStringLiteral("  ") + displaySafe(line));
     }
+}
+
+void Inspector::split(const RawMessage &raw)
+{
+    QString error;
+    const QString path = mSplitWriter->write(splitFileName(raw), raw.bytes, &error);
+    if (path.isEmpty()) {
+        reportError(messageTitle(raw) + QStringLiteral(": cannot write the message: ") + displaySafe(error));
+        raise(ExitUsageOrInput);
+        return;
+    }
+    writeLine(QStringLiteral("%1 -> %2 (%3 bytes)")
+                  .arg(messageTitle(raw), displaySafe(path), QString::number(raw.bytes.size())));
+}
+
+// A message from an mbox keeps its envelope; another gets the date of its Date header, and
+// the sender that MboxWriter finds in its head.
+void Inspector::appendToMbox(const RawMessage &raw)
+{
+    if (!mMboxWriter) {
+        return;
+    }
+    QDateTime date = raw.envelopeDate;
+    if (!date.isValid()) {
+        date = parsedMessage(raw.bytes)->date()->dateTime();
+    }
+    // Flushed each time, so that a full disk is noticed at the message it cuts off.
+    const bool written = mMboxWriter->write(raw.bytes, raw.envelopeSender, date);
+    if (!written || !mMbox.flush()) {
+        const QString reason = written ? mMbox.errorString() : mMboxWriter->errorString();
+        reportError(QStringLiteral("%1: %2").arg(displaySafe(mOptions.mboxFile), reason));
+        raise(ExitUsageOrInput);
+        mMboxWriter.reset();
+        return;
+    }
+    ++mMessagesAppended;
 }
 
 void Inspector::raise(ExitStatus status) { mStatus = qMax(mStatus, int(status)); }

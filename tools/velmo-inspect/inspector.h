@@ -5,7 +5,13 @@
 #include "extraction.h"
 #include "messagesource.h"
 
+#include <QFile>
+
 #include <memory>
+
+namespace Velmo {
+class MboxWriter;
+} // namespace Velmo
 
 namespace Inspect {
 
@@ -16,11 +22,11 @@ public:
     explicit Inspector(const Options &options);
     ~Inspector();
 
-    /** Prepares what the mode needs (the --extract directory); false when it cannot be had. */
+    /** Prepares what the mode needs (a directory, the mbox to append to); false when it cannot be had. */
     bool prepare();
     /** Reads every message of @p path; failures are reported and kept in the status. */
     void inspectFile(const QString &path);
-    /** Writes what comes after all messages (the --check total) and returns the exit status. */
+    /** Writes what comes after all messages (the --check and --to-mbox totals) and returns the exit status. */
     int finish();
 
 private:
@@ -31,10 +37,18 @@ private:
     void writePart(const RawMessage &raw);
     void extract(const RawMessage &raw);
     void check(const RawMessage &raw);
+    void split(const RawMessage &raw);
+    void appendToMbox(const RawMessage &raw);
+    bool prepareDirectory(const QString &directory);
+    bool prepareMbox();
     void raise(ExitStatus status);
 
     Options mOptions;
     std::unique_ptr<AttachmentExtractor> mExtractor;
+    std::unique_ptr<UniqueFileWriter> mSplitWriter;
+    QFile mMbox;
+    std::unique_ptr<Velmo::MboxWriter> mMboxWriter;
+    int mMessagesAppended = 0;
     int mStatus = ExitOk;
     int mMessages = 0;
     int mMessagesDiffering = 0;

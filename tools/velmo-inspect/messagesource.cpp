@@ -3,32 +3,18 @@
 
 #include <velmo/util.h>
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace Inspect {
 
-namespace {
-
-const QByteArray envelopePrefix = QByteArrayLiteral("From ");
-
-bool isEmptyLine(const QByteArray &line) { return line == "\n" || line == "\r\n"; }
-
-// mboxrd: a writer adds one '>' to every line matching ^>*From ; the reader takes it away.
-bool isQuotedFromLine(const QByteArray &line)
-{
-    int quotes = 0;
-    while (quotes < line.size() && line.at(quotes) == '>') {
-        ++quotes;
-    }
-    return quotes > 0 && line.size() - quotes >= envelopePrefix.size()
-        && qstrncmp(line.constData() + quotes, envelopePrefix.constData(), uint(envelopePrefix.size())) == 0;
-}
-
-} // namespace
-
 bool MessageSource::open(const QString &path, Format format)
 {
-    mSource = path;
+    mInput = path;
+    if (path != QLatin1String("-") && QFileInfo(path).isDir()) {
+        return openMaildir(path);
+    }
     bool opened = false;
     if (path == QLatin1String("-")) {
         opened = mFile.open(stdin, QIODevice::ReadOnly);
@@ -40,11 +26,27 @@ bool MessageSource::open(const QString &path, Format format)
         mError = mFile.errorString();
         return false;
     }
-    mMbox = format == Format::Mbox || mFile.peek(envelopePrefix.size()) == envelopePrefix;
+    const bool mbox = format == Format::Mbox || mFile.peek(5) == "From ";
     if (mFile.error() != QFileDevice::NoError) {
         mError = mFile.errorString();
         return false;
     }
+    if (mbox) {
+        mKind = Kind::Mbox;
+        mReader = std::make_unique<Velmo::MboxReader>(&mFile);
+    }
+    return true;
+}
+
+bool MessageSource::openMaildir(const QString &path)
+{
+    mMaildir = std::make_unique<Velmo::Maildir>(path);
+    if (!mMaildir->isValid()) {
+        mError = QStringLiteral("a directory that is not a Maildir folder (it needs new/, cur/ and tmp/)");
+        return false;
+    }
+    mKind = Kind::Maildir;
+    mEntries = mMaildir->entries();
     return true;
 }
 
@@ -53,89 +55,84 @@ bool MessageSource::next(RawMessage &message)
     if (mEnded) {
         return false;
     }
-    const bool found = mMbox ? nextMboxMessage(message) : nextSingleMessage(message);
-    if (mFile.error() != QFileDevice::NoError) {
-        mError = mFile.errorString();
+    RawMessage read;
+    bool found = false;
+    switch (mKind) {
+    case Kind::Message:
+        found = nextSingleMessage(read);
+        break;
+    case Kind::Mbox:
+        found = nextMboxMessage(read);
+        break;
+    case Kind::Maildir:
+        found = nextMaildirMessage(read);
+        break;
+    }
+    if (!found) {
         mEnded = true;
         return false;
     }
-    if (found) {
-        message.source = mSource;
-        message.number = ++mCount;
-        message.fromMbox = mMbox;
+    read.input = mInput;
+    if (read.source.isEmpty()) {
+        read.source = mInput;
     }
-    return found;
+    read.number = ++mCount;
+    message = read;
+    return true;
 }
 
 bool MessageSource::nextSingleMessage(RawMessage &message)
 {
     mEnded = true;
     const QByteArray bytes = mFile.readAll();
-    mPosition += bytes.size();
+    if (mFile.error() != QFileDevice::NoError) {
+        mError = mFile.errorString();
+        return false;
+    }
+    mBytesRead += bytes.size();
     message.bytes = Velmo::CRLFtoLF(bytes);
-    message.offset = 0;
     return true;
 }
 
 bool MessageSource::nextMboxMessage(RawMessage &message)
 {
-    QByteArray text;
-    bool haveEnvelope = mHaveEnvelope;
-    qint64 start = haveEnvelope ? mEnvelopeOffset : mPosition;
-    mHaveEnvelope = false;
-    // The start of the input counts as following an empty line.
-    bool afterEmptyLine = mPosition == 0;
-    int lastEmptyLineSize = 0;
-
-    for (;;) {
-        const qint64 lineStart = mPosition;
-        const QByteArray line = readLine();
-        if (line.isEmpty()) {
-            mEnded = true;
-            break;
+    Velmo::MboxMessage stored;
+    if (!mReader->next(stored)) {
+        if (mReader->error() != Velmo::MboxReader::NoError) {
+            mError = mReader->errorString() + QStringLiteral(" at byte ") + QString::number(mReader->errorOffset());
         }
-        if (afterEmptyLine && line.startsWith(envelopePrefix)) {
-            if (haveEnvelope || !text.isEmpty()) {
-                mHaveEnvelope = true;
-                mEnvelopeOffset = lineStart;
-                break;
-            }
-            haveEnvelope = true;
-            start = lineStart;
-            afterEmptyLine = false;
-            continue;
-        }
-        afterEmptyLine = isEmptyLine(line);
-        lastEmptyLineSize = afterEmptyLine ? line.size() : 0;
-        if (isQuotedFromLine(line)) {
-            text.append(line.constData() + 1, line.size() - 1);
-        } else {
-            text.append(line);
-        }
-    }
-    if (!haveEnvelope && text.isEmpty()) {
         return false;
     }
-    // The empty line that mbox writers put after every message.
-    text.chop(lastEmptyLineSize);
-    message.bytes = Velmo::CRLFtoLF(text);
-    message.offset = start;
+    message.bytes = stored.data();
+    message.offset = stored.offset();
+    message.fromMbox = true;
+    message.envelopeSender = stored.envelopeSender();
+    message.envelopeDate = stored.envelopeDate();
     return true;
 }
 
-QByteArray MessageSource::readLine()
+bool MessageSource::nextMaildirMessage(RawMessage &message)
 {
-    QByteArray line = mFile.readLine();
-    mPosition += line.size();
-    return line;
+    if (mCount >= mEntries.size()) {
+        return false;
+    }
+    const Velmo::MaildirEntry &entry = mEntries.at(mCount);
+    message.bytes = mMaildir->readMessage(entry);
+    if (!mMaildir->errorString().isEmpty()) {
+        mError = mMaildir->errorString();
+        return false;
+    }
+    message.source = entry.filePath();
+    mBytesRead += message.bytes.size();
+    return true;
 }
 
-bool MessageSource::isMbox() const { return mMbox; }
+bool MessageSource::isMailbox() const { return mKind != Kind::Message; }
 
 QString MessageSource::errorString() const { return mError; }
 
-qint64 MessageSource::bytesRead() const { return mPosition; }
+qint64 MessageSource::bytesRead() const { return mReader ? mReader->position() : mBytesRead; }
 
-qint64 MessageSource::totalBytes() const { return mFile.isSequential() ? -1 : mFile.size(); }
+qint64 MessageSource::totalBytes() const { return mKind == Kind::Maildir || mFile.isSequential() ? -1 : mFile.size(); }
 
 } // namespace Inspect

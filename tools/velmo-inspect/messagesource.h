@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include <velmo/mailbox.h>
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QVector>
+
+#include <memory>
 
 namespace Inspect {
 
@@ -12,27 +18,27 @@ struct RawMessage
 {
     QByteArray bytes;
     /** The input as named on the command line; "-" for standard input. */
+    QString input;
+    /** Where the message came from: the input, or for a Maildir the path of the message's file. */
     QString source;
     /** 1-based position of the message in its input. */
     int number = 0;
     /** Byte offset in the input where the message begins (in an mbox, its "From " line). */
     qint64 offset = 0;
     bool fromMbox = false;
+    /** The sender and date of the envelope line, for a message from an mbox. */
+    QByteArray envelopeSender;
+    QDateTime envelopeDate;
 };
 
 /**
- * Reads messages from a file or standard input, one at a time.
+ * Reads messages from a file, a Maildir folder or standard input, one at a time.
  *
  * A single message file is read whole. An mbox (a first line beginning with "From ", or any
- * input when the format is forced) is read line by line, so that memory stays bounded by the
- * largest message, and split the mboxrd way:
- * - a message begins with a line starting with "From " at the very start of the input or
- *   after an empty line; that envelope line is dropped;
- * - the one empty line that precedes the next envelope line (or ends the input) belongs to
- *   the mailbox, not to the message, and is dropped;
- * - a line of one or more ">" followed by "From " loses one ">" (mboxrd unquoting; an mboxo
- *   writer's ">From " becomes "From " as well, the one case in which both formats agree).
- * CR LF line ends become LF.
+ * input when the format is forced) is read by the library's MboxReader in its default format
+ * (mboxrd, every line that begins with "From " an envelope line), so memory stays bounded by
+ * the largest message. A directory with new/, cur/ and tmp/ is a Maildir: its messages in
+ * new/, then in cur/. CR LF line ends become LF.
  */
 class MessageSource
 {
@@ -44,28 +50,32 @@ public:
     /** The next message; false at the end of the input or on a read error (see errorString()). */
     bool next(RawMessage &message);
 
-    bool isMbox() const;
+    /** True for an input that holds several messages: an mbox or a Maildir. */
+    bool isMailbox() const;
     /** The reason of the last failure; empty when there was none. */
     QString errorString() const;
     qint64 bytesRead() const;
-    /** The size of the input, or -1 when it is not known (a pipe). */
+    /** The size of the input, or -1 when it is not known (a pipe, a Maildir). */
     qint64 totalBytes() const;
 
 private:
+    enum class Kind { Message, Mbox, Maildir };
+
+    bool openMaildir(const QString &path);
     bool nextSingleMessage(RawMessage &message);
     bool nextMboxMessage(RawMessage &message);
-    QByteArray readLine();
+    bool nextMaildirMessage(RawMessage &message);
 
     QFile mFile;
-    QString mSource;
+    QString mInput;
     QString mError;
-    bool mMbox = false;
+    Kind mKind = Kind::Message;
     bool mEnded = false;
     int mCount = 0;
-    qint64 mPosition = 0;
-    // An envelope line already read; it begins the next message.
-    bool mHaveEnvelope = false;
-    qint64 mEnvelopeOffset = 0;
+    qint64 mBytesRead = 0;
+    std::unique_ptr<Velmo::MboxReader> mReader;
+    std::unique_ptr<Velmo::Maildir> mMaildir;
+    QVector<Velmo::MaildirEntry> mEntries;
 };
 
 } // namespace Inspect

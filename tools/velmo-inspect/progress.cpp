@@ -31,8 +31,8 @@ void ProgressLine::update(int messages, qint64 bytes)
     }
     mLastDraw = now;
     const double seconds = qMax(now, qint64(1)) / 1000.0;
-    QString line
-        = QStringLiteral("%1: %2 messages, %3 MiB").arg(mSource).arg(messages).arg(bytes / mebibyte, 0, 'f', 1);
+    QString line = QStringLiteral("%1: %2 messages, %3 MiB")
+                       .arg(mSource, QString::number(messages), QString::number(bytes / mebibyte, 'f', 1));
     if (mTotalBytes > 0) {
         line += QStringLiteral(" (%1%)").arg(100 * bytes / mTotalBytes);
     }

@@ -79,7 +79,8 @@ QString messageTitle(const RawMessage &raw)
     if (!raw.fromMbox) {
         return source;
     }
-    return QStringLiteral("%1, message %2 at byte %3").arg(source).arg(raw.number).arg(raw.offset);
+    return QStringLiteral("%1, message %2 at byte %3")
+        .arg(source, QString::number(raw.number), QString::number(raw.offset));
 }
 
 QStringList messageReport(const RawMessage &raw, const MessageSummary &summary, const QVector<EntityInfo> &tree)

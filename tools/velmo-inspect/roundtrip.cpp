@@ -54,10 +54,8 @@ QStringList frozenDifferences(const QByteArray &bytes)
     const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), out.begin(), out.end());
     const int offset = int(mismatch.first - bytes.begin());
     return {QStringLiteral("frozen output differs at byte %1 (input %2 bytes, output %3): expected %4, got %5")
-                .arg(offset)
-                .arg(bytes.size())
-                .arg(out.size())
-                .arg(excerpt(bytes, offset), excerpt(out, offset))};
+                .arg(QString::number(offset), QString::number(bytes.size()), QString::number(out.size()),
+                    excerpt(bytes, offset), excerpt(out, offset))};
 }
 
 QString entityName(const EntityInfo &entity)
@@ -88,9 +86,7 @@ QStringList entityDifferences(const EntityInfo &a, const EntityInfo &b)
     compareField(out, a, "file name", a.fileName, b.fileName);
     if (a.decodedSize != b.decodedSize || a.digest != b.digest) {
         out << QStringLiteral("%1: decoded body differs (%2 bytes before, %3 after)")
-                   .arg(entityName(a))
-                   .arg(a.decodedSize)
-                   .arg(b.decodedSize);
+                   .arg(entityName(a), QString::number(a.decodedSize), QString::number(b.decodedSize));
     }
     return out;
 }
@@ -100,8 +96,7 @@ QStringList treeDifferences(const QVector<EntityInfo> &before, const QVector<Ent
     QStringList out;
     if (before.size() != after.size()) {
         out << QStringLiteral("the tree has %1 entities after assembly instead of %2")
-                   .arg(after.size())
-                   .arg(before.size());
+                   .arg(QString::number(after.size()), QString::number(before.size()));
     }
     int reported = 0;
     const int common = qMin(before.size(), after.size());
@@ -131,7 +126,8 @@ QStringList summaryDifferences(const MessageSummary &a, const MessageSummary &b)
     compare("Message-ID", QString::fromLatin1(a.messageId), QString::fromLatin1(b.messageId));
     const auto flag = [&out](const char *name, bool before, bool after) {
         if (before != after) {
-            out << QStringLiteral("%1 %2 became %3").arg(QLatin1String(name)).arg(before).arg(after);
+            out << QStringLiteral("%1 %2 became %3")
+                       .arg(QLatin1String(name), QString::number(before), QString::number(after));
         }
     };
     flag("signed", a.isSigned, b.isSigned);

@@ -79,9 +79,16 @@ VELMO_EXPORT bool hasAttachment(Content *content);
 VELMO_EXPORT bool isInvitation(Content *content);
 /** True when @p content or an entity below it is an invitation. */
 VELMO_EXPORT bool hasInvitation(Content *content);
-/** True for a multipart/signed message or one whose main body part is a signature. */
+/**
+ * True for a multipart/signed message, one whose main body part is a signature, or one whose
+ * main text/plain part holds an inline OpenPGP signature (a line "-----BEGIN PGP SIGNED
+ * MESSAGE-----").
+ */
 VELMO_EXPORT bool isSigned(Message *message);
-/** True for a multipart/encrypted message or one whose main body part is encrypted data. */
+/**
+ * True for a multipart/encrypted message, one whose main body part is encrypted data, or one
+ * whose main text/plain part holds an inline OpenPGP message (a line "-----BEGIN PGP MESSAGE-----").
+ */
 VELMO_EXPORT bool isEncrypted(Message *message);
 
 } // namespace Velmo

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
 // What a mail reader asks of a message before showing it: signed or encrypted (RFC 1847,
-// RFC 3156, RFC 8551), attachments (RFC 2183), calendar invitations (RFC 6047). Only existing
-// headers are read, except where a Content-Type is asked for with creation as noted.
+// RFC 3156, RFC 8551, inline OpenPGP of RFC 4880), attachments (RFC 2183), calendar invitations (RFC 6047). Only
+// existing headers are read, except where a Content-Type is asked for with creation as noted.
 
 #include "util/classification_p.h"
 
@@ -73,10 +73,27 @@ Content *AttachmentTest::rootTextOf(Content *c)
 
 namespace {
 
+// Inline OpenPGP: the armor header line of a clear-signed message (RFC 4880 7) or of an encrypted
+// one (RFC 4880 6.2) at the start of a line of the message's plain text.
+bool hasArmorLine(Message *m, const QByteArray &armorLine)
+{
+    Content *text = m->mainBodyPart("text/plain");
+    if (!text) {
+        return false;
+    }
+    const QByteArray body = text->decodedContent();
+    for (int at = body.indexOf(armorLine); at >= 0; at = body.indexOf(armorLine, at + 1)) {
+        if (at == 0 || body.at(at - 1) == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A signature or encryption is announced by the type of the message, whatever its media type,
-// or found as the main body part (RFC 1847 2.1, 2.2).
-bool isProtected(
-    Message *m, std::initializer_list<const char *> subTypes, std::initializer_list<const char *> mimeTypes)
+// or found as the main body part (RFC 1847 2.1, 2.2), or inline in the main text.
+bool isProtected(Message *m, std::initializer_list<const char *> subTypes,
+    std::initializer_list<const char *> mimeTypes, const QByteArray &armorLine)
 {
     if (!m) {
         return false;
@@ -89,7 +106,7 @@ bool isProtected(
             return true;
         }
     }
-    return false;
+    return hasArmorLine(m, armorLine);
 }
 
 } // namespace
@@ -178,13 +195,15 @@ bool isSigned(Message *message)
 {
     return isProtected(message, {"signed", "pgp-signature", "pkcs7-signature", "x-pkcs7-signature"},
         {"multipart/signed", "application/pgp-signature", "application/pkcs7-signature",
-            "application/x-pkcs7-signature"});
+            "application/x-pkcs7-signature"},
+        QByteArrayLiteral("-----BEGIN PGP SIGNED MESSAGE-----"));
 }
 
 bool isEncrypted(Message *message)
 {
     return isProtected(message, {"encrypted", "pgp-encrypted", "pkcs7-mime", "x-pkcs7-mime"},
-        {"multipart/encrypted", "application/pgp-encrypted", "application/pkcs7-mime", "application/x-pkcs7-mime"});
+        {"multipart/encrypted", "application/pgp-encrypted", "application/pkcs7-mime", "application/x-pkcs7-mime"},
+        QByteArrayLiteral("-----BEGIN PGP MESSAGE-----"));
 }
 
 } // namespace Velmo

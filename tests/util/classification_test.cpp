@@ -209,6 +209,21 @@ void ClassificationTest::signedAndEncrypted_data()
     QTest::newRow("encrypted part inside alternative")
         << mixed({"\ntext", "Content-Type: application/pkcs7-mime\n\ndata"}, "multipart/alternative") << false << true;
     QTest::newRow("plain text") << QByteArray("\ntext") << false << false;
+    QTest::newRow("inline OpenPGP signature")
+        << QByteArray("\n-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\ntext\n-----BEGIN PGP SIGNATURE-----\nx\n"
+                      "-----END PGP SIGNATURE-----\n")
+        << true << false;
+    QTest::newRow("inline OpenPGP message after a line of text, quoted-printable") << QByteArray(
+        "Content-Transfer-Encoding: quoted-printable\n\nSee below.\n-----BEGIN PGP MESSAGE=\n-----\n\nhQEM\n")
+                                                                                   << false << true;
+    QTest::newRow("inline OpenPGP in the text of an alternative")
+        << mixed({"\n-----BEGIN PGP MESSAGE-----\nhQEM", "Content-Type: text/html\n\n<p>x"}, "multipart/alternative")
+        << false << true;
+    QTest::newRow("armor line quoted, not at a line start")
+        << QByteArray("\n> -----BEGIN PGP SIGNED MESSAGE-----\n> -----BEGIN PGP MESSAGE-----\n") << false << false;
+    QTest::newRow("armor line in an attachment")
+        << mixed({"\ntext", "Content-Type: text/plain\nContent-Disposition: attachment\n\n-----BEGIN PGP MESSAGE-----"})
+        << false << false;
 }
 
 void ClassificationTest::signedAndEncrypted()

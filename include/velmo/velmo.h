@@ -12,6 +12,7 @@
 #include <velmo/headers.h>
 #include <velmo/htmltext.h>
 #include <velmo/mailbox.h>
+#include <velmo/mailinglist.h>
 #include <velmo/mdn.h>
 #include <velmo/message.h>
 #include <velmo/newsarticle.h>

@@ -17,6 +17,14 @@ QStringList strings(const QList<QUrl> &urls)
     return s;
 }
 
+MailingList listOf(const QByteArray &raw)
+{
+    Message m;
+    m.setContent(raw);
+    m.parse();
+    return MailingList::fromMessage(&m);
+}
+
 } // namespace
 
 class MailingListTest : public QObject
@@ -89,10 +97,7 @@ void MailingListTest::urlLists()
     QFETCH(QByteArray, value);
     QFETCH(QStringList, urls);
     QFETCH(bool, postingAllowed);
-    Message m;
-    m.setContent("List-Post: " + value + "\n\nbody\n");
-    m.parse();
-    const MailingList list = MailingList::fromMessage(&m);
+    const MailingList list = listOf("List-Post: " + value + "\n\nbody\n");
     QCOMPARE(strings(list.post), urls);
     QCOMPARE(list.postingAllowed, postingAllowed);
 }
@@ -115,10 +120,7 @@ void MailingListTest::listId()
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, id);
     QFETCH(QString, description);
-    Message m;
-    m.setContent("List-ID: " + value + "\n\nbody\n");
-    m.parse();
-    const MailingList list = MailingList::fromMessage(&m);
+    const MailingList list = listOf("List-ID: " + value + "\n\nbody\n");
     QCOMPARE(list.id, id);
     QCOMPARE(list.description, description);
 }
@@ -144,20 +146,14 @@ void MailingListTest::oneClick()
 {
     QFETCH(QByteArray, head);
     QFETCH(bool, oneClick);
-    Message m;
-    m.setContent(head + "\nbody\n");
-    m.parse();
-    const MailingList list = MailingList::fromMessage(&m);
+    const MailingList list = listOf(head + "\nbody\n");
     QCOMPARE(list.oneClickUnsubscribe, oneClick);
     QCOMPARE(list.oneClickUnsubscribeUrl().isEmpty(), !oneClick);
 }
 
 void MailingListTest::none()
 {
-    Message m;
-    m.setContent("Subject: hi\n\nbody\n");
-    m.parse();
-    QVERIFY(MailingList::fromMessage(&m).isEmpty());
+    QVERIFY(listOf("Subject: hi\n\nbody\n").isEmpty());
     QVERIFY(MailingList::fromMessage(nullptr).isEmpty());
 }
 

@@ -24,27 +24,6 @@ void walkFrom(Content *content, const QString &index, int depth,
     }
 }
 
-QByteArray charsetOf(Headers::ContentType *type)
-{
-    if (type->isText()) {
-        return type->charset();
-    }
-    return type->parameter(QStringLiteral("charset")).toLatin1();
-}
-
-QString dispositionName(Headers::ContentDisposition *disposition)
-{
-    switch (disposition ? disposition->disposition() : Headers::DispNone) {
-    case Headers::DispInline:
-        return QStringLiteral("inline");
-    case Headers::DispAttachment:
-        return QStringLiteral("attachment");
-    case Headers::DispNone:
-        break;
-    }
-    return QString();
-}
-
 EntityInfo describe(Content *content, const QString &index, int depth, bool withDigest)
 {
     EntityInfo info;
@@ -68,6 +47,27 @@ EntityInfo describe(Content *content, const QString &index, int depth, bool with
 }
 
 } // namespace
+
+QByteArray charsetOf(Headers::ContentType *type)
+{
+    if (type->isText()) {
+        return type->charset();
+    }
+    return type->parameter(QStringLiteral("charset")).toLatin1();
+}
+
+QString dispositionName(Headers::ContentDisposition *disposition)
+{
+    switch (disposition ? disposition->disposition() : Headers::DispNone) {
+    case Headers::DispInline:
+        return QStringLiteral("inline");
+    case Headers::DispAttachment:
+        return QStringLiteral("attachment");
+    case Headers::DispNone:
+        break;
+    }
+    return QString();
+}
 
 void walkTree(Content *root, const std::function<void(Content *, const QString &, int)> &visit)
 {

@@ -9,7 +9,11 @@
 
 namespace Velmo {
 class Content;
-}
+namespace Headers {
+class ContentDisposition;
+class ContentType;
+} // namespace Headers
+} // namespace Velmo
 
 namespace Inspect {
 
@@ -50,6 +54,12 @@ QVector<EntityInfo> describeTree(Velmo::Content *root, bool withDigest = false);
  * have carried it; for a multipart its body as it stands, with its boundaries.
  */
 QByteArray entityBytes(Velmo::Content *content);
+
+/** The charset a text entity is read in, or the "charset" parameter of another; may be empty. */
+QByteArray charsetOf(Velmo::Headers::ContentType *type);
+
+/** "inline", "attachment" or empty (no disposition, or none of the two). */
+QString dispositionName(Velmo::Headers::ContentDisposition *disposition);
 
 /** The file name a mail proposes for @p content: the disposition's, else the type's "name". */
 QString proposedFileName(Velmo::Content *content);

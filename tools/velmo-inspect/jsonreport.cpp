@@ -43,7 +43,7 @@ QJsonObject entityJson(const EntityInfo &entity)
 
 } // namespace
 
-QJsonObject messageJson(const RawMessage &raw, const MessageSummary &summary, const QVector<EntityInfo> &tree)
+QJsonObject summaryJson(const MessageSummary &summary, const QVector<EntityInfo> &tree)
 {
     QJsonArray parts;
     for (const EntityInfo &entity : tree) {
@@ -51,9 +51,6 @@ QJsonObject messageJson(const RawMessage &raw, const MessageSummary &summary, co
     }
     return QJsonObject {
         {QStringLiteral("schema"), schemaVersion},
-        {QStringLiteral("source"), raw.source},
-        {QStringLiteral("number"), raw.number},
-        {QStringLiteral("offset"), double(raw.offset)},
         {QStringLiteral("subject"), summary.subject ? QJsonValue(*summary.subject) : QJsonValue()},
         {QStringLiteral("from"), mailboxesJson(summary.from)},
         {QStringLiteral("to"), mailboxesJson(summary.to)},
@@ -66,6 +63,15 @@ QJsonObject messageJson(const RawMessage &raw, const MessageSummary &summary, co
         {QStringLiteral("hasInvitation"), summary.hasInvitation},
         {QStringLiteral("parts"), parts},
     };
+}
+
+QJsonObject messageJson(const RawMessage &raw, const MessageSummary &summary, const QVector<EntityInfo> &tree)
+{
+    QJsonObject record = summaryJson(summary, tree);
+    record.insert(QStringLiteral("source"), raw.source);
+    record.insert(QStringLiteral("number"), raw.number);
+    record.insert(QStringLiteral("offset"), double(raw.offset));
+    return record;
 }
 
 QByteArray jsonLine(const QJsonObject &record) { return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n'; }

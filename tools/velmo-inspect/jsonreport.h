@@ -12,6 +12,12 @@
 namespace Inspect {
 
 /**
+ * What the --json record says about the message itself: every field except those telling where
+ * it was found ("source", "number", "offset").
+ */
+QJsonObject summaryJson(const MessageSummary &summary, const QVector<EntityInfo> &tree);
+
+/**
  * The --json record of one message, schema 1 (described in tools/velmo-inspect.md). Fields are
  * only ever added, never renamed or given another meaning; a change of meaning would raise
  * "schema".

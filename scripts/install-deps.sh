@@ -4,7 +4,9 @@
 # Extra package names given as arguments are installed too.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qtbase5-dev libuchardet-dev "$@")
+# The Python module, its tests and velmo-archive (built by scripts/test.sh).
+python_packages=(python3-dev pybind11-dev python3-pytest python3-distributed)
+packages=(cmake ninja-build g++ pkg-config qtbase5-dev libuchardet-dev "${python_packages[@]}" "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

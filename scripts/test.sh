@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Builds Velmo and passes its tests: a normal build, a sanitizer build (ASan + UBSan), and a small
-# program built against the installed package with find_package and with pkg-config.
+# Builds Velmo and passes its tests: a normal build (with the Python module and its pytest tests),
+# a sanitizer build (ASan + UBSan), and a small program built against the installed package with
+# find_package and with pkg-config.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${VELMO_BUILD_ROOT:-$top/build}
@@ -17,7 +18,7 @@ build() { # dir, cmake options...
 }
 
 echo "== normal build"
-build "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$out/prefix"
+build "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$out/prefix" -DVELMO_BUILD_PYTHON=ON
 ctest --test-dir "$out/release" --output-on-failure -j "$jobs"
 
 echo "== installed package"

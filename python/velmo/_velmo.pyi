@@ -1,0 +1,66 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# Type stubs of the extension module; the docstrings at run time say more (help(velmo.Part)).
+import datetime
+from typing import Any, Iterator, Optional
+
+from _typeshed import ReadableBuffer
+
+__version__: str
+
+class Part:
+    """One MIME entity of a parsed message: a part, a multipart or a message."""
+
+    @property
+    def index(self) -> str:
+        """The index path from the top of the message, such as "1.2"; "" for the message itself."""
+    @property
+    def content_type(self) -> str:
+        """The MIME type, such as "text/plain"."""
+    @property
+    def charset(self) -> Optional[str]:
+        """The charset a text part is read in, or the "charset" parameter of another."""
+    @property
+    def filename(self) -> Optional[str]:
+        """The file name the mail proposes, decoded; never use it as a path as it stands."""
+    @property
+    def disposition(self) -> Optional[str]:
+        """"inline", "attachment", or None."""
+    @property
+    def is_attachment(self) -> bool:
+        """True when the part is offered as a file."""
+    @property
+    def headers(self) -> list[tuple[str, str]]:
+        """The head fields as (name, value) in head order, values decoded."""
+    def decoded(self) -> bytes:
+        """The body with its transfer encoding undone."""
+    def text(self) -> str:
+        """The body of a text part, transfer encoding and charset undone; "" for other parts."""
+    def walk(self) -> Iterator[Part]:
+        """This entity and every entity below it, in tree order; messages come as Message."""
+
+class Message(Part):
+    """A parsed message: its headers and its tree of parts."""
+
+    @property
+    def subject(self) -> Optional[str]:
+        """The decoded Subject; None without a Subject header."""
+    @property
+    def from_(self) -> list[tuple[str, str]]:
+        """The From mailboxes as (display name, address)."""
+    @property
+    def to(self) -> list[tuple[str, str]]:
+        """The To mailboxes as (display name, address), groups flattened."""
+    @property
+    def cc(self) -> list[tuple[str, str]]:
+        """The Cc mailboxes as (display name, address), groups flattened."""
+    @property
+    def date(self) -> Optional[datetime.datetime]:
+        """The Date as an aware datetime; None when absent or unreadable."""
+    @property
+    def message_id(self) -> Optional[str]:
+        """The Message-ID without angle brackets."""
+    def summary(self) -> dict[str, Any]:
+        """What velmo-inspect --json reports, without "source", "number" and "offset"."""
+
+def parse(data: ReadableBuffer) -> Message:
+    """Parses one message from bytes; never fails. Releases the GIL while it parses."""

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Runs the test suite of a build under valgrind's memcheck: no invalid access and no definite
-# leak may be reported. Tests of huge hostile inputs (label "slow") are left out for time.
+# leak may be reported. Tests of huge hostile inputs (label "slow") are left out for time, and so
+# are the Python tests (label "python"), whose interpreter is no program of the build.
 #   scripts/memcheck.sh BUILD_DIR [CTEST_OPTIONS...]   (for example -R parsers/ to run some)
 # valgrind becomes the build's test launcher (CMAKE_CROSSCOMPILING_EMULATOR prefixes every test
 # command that runs a program of the build), so each test keeps its arguments, environment and
@@ -30,7 +31,7 @@ cmake -B "$build" "-DCMAKE_CROSSCOMPILING_EMULATOR=$launcher" >/dev/null
 # PCRE2's JIT writes for QRegularExpression and reports it as reading uninitialised memory, so
 # Qt uses the interpreter instead.
 status=0
-QT_ENABLE_REGEXP_JIT=0 QTEST_FUNCTION_TIMEOUT=900000 ctest --test-dir "$build" -LE slow -j "$jobs" --output-on-failure "$@" || status=1
+QT_ENABLE_REGEXP_JIT=0 QTEST_FUNCTION_TIMEOUT=900000 ctest --test-dir "$build" -LE 'slow|python' -j "$jobs" --output-on-failure "$@" || status=1
 
 for log in "$logs"/*.log; do
     if [ -s "$log" ]; then

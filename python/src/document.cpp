@@ -34,26 +34,58 @@ private:
     Py_buffer mView;
 };
 
+bool isFinalizing()
+{
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing();
+#else
+    return _Py_IsFinalizing();
+#endif
+}
+
+// A large tree takes a while to free; it holds no Python object, so other threads run meanwhile.
+void deleteDocument(Document *document)
+{
+    if (PyGILState_Check() && !isFinalizing()) {
+        py::gil_scoped_release released;
+        delete document;
+    } else {
+        delete document;
+    }
+}
+
+int checkedSize(Py_ssize_t size)
+{
+    if (size > maxMessageSize) {
+        throw py::value_error("a message must be smaller than 2 GiB");
+    }
+    return int(size);
+}
+
 } // namespace
 
-QByteArray messageBytes(py::handle data)
+MessageBytes::MessageBytes(py::handle data)
 {
     if (PyUnicode_Check(data.ptr())) {
         throw py::type_error("a message is bytes, not str: encode the text first");
     }
+    if (PyBytes_Check(data.ptr())) {
+        // Immutable, and kept alive by the reference held here: read without the GIL.
+        mOwner = py::reinterpret_borrow<py::object>(data);
+        mBytes = QByteArray::fromRawData(PyBytes_AS_STRING(data.ptr()), checkedSize(PyBytes_GET_SIZE(data.ptr())));
+        return;
+    }
     if (!PyObject_CheckBuffer(data.ptr())) {
         throw py::type_error(std::string("a message is bytes, not ") + Py_TYPE(data.ptr())->tp_name);
     }
+    // A bytearray may be changed by another thread as soon as the GIL is released: a copy.
     const BufferView view(data);
-    if (view.size() > maxMessageSize) {
-        throw py::value_error("a message must be smaller than 2 GiB");
-    }
-    return QByteArray(view.data(), int(view.size()));
+    mBytes = QByteArray(view.data(), checkedSize(view.size()));
 }
 
 std::shared_ptr<Document> parseDocument(const QByteArray &raw)
 {
-    auto document = std::make_shared<Document>();
+    std::shared_ptr<Document> document(new Document, deleteDocument);
     document->message.setContent(Velmo::CRLFtoLF(raw));
     document->message.parse();
     return document;

@@ -23,11 +23,21 @@ struct Document
 };
 
 /**
- * The bytes of @p data, a bytes-like object, copied (so that a bytearray changed later cannot
- * change what is parsed). Raises TypeError for anything else, str included, and ValueError for
- * 2 GiB or more, which a message cannot hold. Called with the GIL held.
+ * The bytes of @p data, a bytes-like object, for parsing. A bytes object is only referred to; any
+ * other (a bytearray, which may change later) is copied. Raises TypeError for anything else, str
+ * included, and ValueError for 2 GiB or more, which a message cannot hold. Made with the GIL
+ * held; bytes() may then be read without it, while this object lives.
  */
-QByteArray messageBytes(py::handle data);
+class MessageBytes
+{
+public:
+    explicit MessageBytes(py::handle data);
+    const QByteArray &bytes() const { return mBytes; }
+
+private:
+    py::object mOwner;
+    QByteArray mBytes;
+};
 
 /**
  * @p raw parsed, its CR LF line ends turned into LF first. Touches no Python object, so it runs

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The extension module velmo._velmo; the package velmo re-exports it.
 #include "document.h"
+#include "mailboxes.h"
 #include "parsedmessage.h"
 #include "part.h"
 
@@ -12,12 +13,12 @@ namespace {
 
 ParsedMessage parse(py::handle data)
 {
-    const QByteArray raw = messageBytes(data);
+    const MessageBytes input(data);
     std::shared_ptr<Document> document;
     {
         // The new tree is seen by no other thread, so other Python threads may run meanwhile.
         py::gil_scoped_release released;
-        document = parseDocument(raw);
+        document = parseDocument(input.bytes());
     }
     Velmo::Message *message = &document->message;
     return ParsedMessage(std::move(document), message, QString());
@@ -78,6 +79,31 @@ A Message and its parts are used from one thread at a time.)")
         .def("__repr__", &ParsedMessage::repr);
 }
 
+void defineMailboxes(py::module_ &module)
+{
+    py::class_<MboxEntry, ParsedMessage>(
+        module, "MboxMessage", "A Message read from an mbox, with where it was stored.")
+        .def_property_readonly("offset", &MboxEntry::offset,
+            "The byte offset of the message's envelope line in the mbox: velmo.mbox(path, offset=...) reads on from "
+            "there.")
+        .def_property_readonly("envelope_sender", &MboxEntry::envelopeSender,
+            R"(The first word of the envelope line: the sender's address, "-" or "MAILER-DAEMON"; None without an envelope.)")
+        .def_property_readonly("envelope_date", &MboxEntry::envelopeDate,
+            "The date of the envelope line, in UTC; None when it holds none.");
+    py::class_<MboxIterator>(module, "Mbox", "An iterator over the messages of an mbox; made by velmo.mbox().")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &MboxIterator::next);
+    module.def(
+        "mbox",
+        [](py::object path, qint64 offset, const std::string &format, bool strict) {
+            return std::make_unique<MboxIterator>(std::move(path), offset, format, strict);
+        },
+        py::arg("path"), py::kw_only(), py::arg("offset") = 0, py::arg("format") = "mboxrd", py::arg("strict") = false,
+        R"(The messages of the mbox file at path, parsed one at a time as MboxMessage.
+
+Memory holds one message, never the mailbox. Every line that begins with "From " starts a message (writers quote such lines in bodies); with strict=True only one after an empty line or of the form of an envelope line does. format says how bodies are unquoted and delimited: "mboxrd" (default), "mboxo", "mboxcl" or "mboxcl2" (Content-Length). offset starts at that byte, normally the offset of a message read before. Raises OSError when the file cannot be opened or read, ValueError for a message of 2 GiB or more. Reading and parsing let other threads run.)");
+}
+
 } // namespace
 
 } // namespace VelmoPython
@@ -89,6 +115,7 @@ PYBIND11_MODULE(_velmo, module)
     module.attr("__version__") = VELMO_VERSION_STRING;
     definePart(module);
     defineMessage(module);
+    defineMailboxes(module);
     module.def("parse", &parse, py::arg("data"),
         R"(Parses one message from bytes (or another bytes-like object), CR LF or LF line ends.
 

@@ -209,7 +209,9 @@ def _stub_names():
     names = {}
     for node in stub.body:
         if isinstance(node, ast.ClassDef):
-            names[node.name] = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
+            names[node.name] = {
+                n.name for n in node.body if isinstance(n, ast.FunctionDef) and not n.name.startswith("_")
+            }
         elif isinstance(node, ast.FunctionDef):
             names[node.name] = None
     return names

@@ -14,19 +14,34 @@ from conftest import INSPECT, corpus_files
 pytestmark = pytest.mark.skipif(not corpus_files(), reason="../shared/corpus is absent")
 
 
-def _single_messages():
-    # velmo-inspect reads a file that begins with "From " as an mbox; those are compared
-    # through velmo.mbox().
-    return [path for path in corpus_files() if not path.read_bytes().startswith(b"From ")]
+def _is_mbox(path):
+    # velmo-inspect reads a file that begins with "From " as an mbox.
+    return path.read_bytes().startswith(b"From ")
+
+
+def _inspect(files):
+    out = subprocess.run([str(INSPECT), "--json", *map(str, files)], check=True, capture_output=True).stdout
+    return [json.loads(line) for line in out.splitlines()]
 
 
 @pytest.fixture(scope="module")
 def inspected():
-    files = _single_messages()
-    out = subprocess.run([str(INSPECT), "--json", *map(str, files)], check=True, capture_output=True).stdout
-    records = [json.loads(line) for line in out.splitlines()]
+    files = [path for path in corpus_files() if not _is_mbox(path)]
+    records = _inspect(files)
     assert [r["source"] for r in records] == [str(f) for f in files]
     return list(zip(files, records))
+
+
+def test_mbox_records_are_the_inspect_records():
+    mboxes = [path for path in corpus_files() if _is_mbox(path)]
+    if not mboxes:
+        pytest.skip("no mbox in the corpus")
+    records = [
+        dict(m.summary(), source=str(path), number=number, offset=m.offset)
+        for path in mboxes
+        for number, m in enumerate(velmo.mbox(path), 1)
+    ]
+    assert records == _inspect(mboxes)
 
 
 def _pairs(mailboxes):

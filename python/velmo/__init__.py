@@ -9,6 +9,6 @@ Parsing never fails: every byte sequence is a message. It releases the GIL, so t
 parallel.
 """
 
-from velmo._velmo import Message, Part, __version__, parse
+from velmo._velmo import Mbox, MboxMessage, Message, Part, __version__, mbox, parse
 
-__all__ = ["Message", "Part", "parse", "__version__"]
+__all__ = ["Mbox", "MboxMessage", "Message", "Part", "mbox", "parse", "__version__"]

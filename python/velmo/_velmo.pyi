@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Type stubs of the extension module; the docstrings at run time say more (help(velmo.Part)).
 import datetime
-from typing import Any, Iterator, Optional
+import os
+from typing import Any, Iterator, Literal, Optional, Union
 
 from _typeshed import ReadableBuffer
 
@@ -61,6 +62,34 @@ class Message(Part):
         """The Message-ID without angle brackets."""
     def summary(self) -> dict[str, Any]:
         """What velmo-inspect --json reports, without "source", "number" and "offset"."""
+
+class MboxMessage(Message):
+    """A Message read from an mbox, with where it was stored."""
+
+    @property
+    def offset(self) -> int:
+        """The byte offset of the message's envelope line in the mbox."""
+    @property
+    def envelope_sender(self) -> Optional[str]:
+        """The first word of the envelope line; None without an envelope."""
+    @property
+    def envelope_date(self) -> Optional[datetime.datetime]:
+        """The date of the envelope line, in UTC; None when it holds none."""
+
+class Mbox(Iterator[MboxMessage]):
+    """An iterator over the messages of an mbox; made by mbox()."""
+
+    def __iter__(self) -> Mbox: ...
+    def __next__(self) -> MboxMessage: ...
+
+def mbox(
+    path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
+    *,
+    offset: int = 0,
+    format: Literal["mboxrd", "mboxo", "mboxcl", "mboxcl2"] = "mboxrd",
+    strict: bool = False,
+) -> Mbox:
+    """The messages of an mbox file, parsed one at a time; raises OSError when it cannot be read."""
 
 def parse(data: ReadableBuffer) -> Message:
     """Parses one message from bytes; never fails. Releases the GIL while it parses."""

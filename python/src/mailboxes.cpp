@@ -33,8 +33,8 @@ Velmo::MboxReader::Format formatNamed(const std::string &name)
 // (FileNotFoundError, PermissionError, ...) with the file name.
 int openForReading(const py::object &path)
 {
-    const std::string name = py::bytes(py::module_::import("os").attr("fsencode")(path));
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(pathFromPython(path));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
         throw py::error_already_set();
@@ -102,6 +102,78 @@ MboxEntry MboxIterator::next()
     const py::object name = py::module_::import("os").attr("fsdecode")(mPath);
     PyErr_Format(error == Velmo::MboxReader::MessageTooLarge ? PyExc_ValueError : PyExc_OSError, "%S: %U at byte %lld",
         name.ptr(), toStr(reason).ptr(), static_cast<long long>(errorOffset));
+    throw py::error_already_set();
+}
+
+MaildirEntryMessage::MaildirEntryMessage(std::shared_ptr<Document> document, const Velmo::MaildirEntry &entry)
+    : ParsedMessage(document, &document->message, QString())
+    , mPath(entry.filePath())
+    , mKey(entry.key())
+    , mFlags(entry.flags())
+    , mIsNew(entry.isNew())
+{ }
+
+py::object MaildirEntryMessage::path() const { return pathToPython(mPath); }
+
+py::str MaildirEntryMessage::key() const { return toStr(mKey); }
+
+py::str MaildirEntryMessage::flags() const
+{
+    // The letters in the order of the file name convention (ASCII order).
+    static const std::pair<char, Velmo::Maildir::Flag> letters[] = {
+        {'D', Velmo::Maildir::Draft},
+        {'F', Velmo::Maildir::Flagged},
+        {'P', Velmo::Maildir::Passed},
+        {'R', Velmo::Maildir::Replied},
+        {'S', Velmo::Maildir::Seen},
+        {'T', Velmo::Maildir::Trashed},
+    };
+    std::string shown;
+    for (const auto &letter : letters) {
+        if (mFlags.testFlag(letter.second)) {
+            shown += letter.first;
+        }
+    }
+    return py::str(shown);
+}
+
+MaildirIterator::MaildirIterator(const py::object &path)
+    : mFolder(pathFromPython(path))
+{
+    if (!mFolder.isValid()) {
+        PyErr_Format(PyExc_OSError, "%S: not a Maildir folder (it has no new/, cur/ and tmp/)",
+            py::module_::import("os").attr("fsdecode")(path).ptr());
+        throw py::error_already_set();
+    }
+    py::gil_scoped_release released;
+    mEntries = mFolder.entries();
+}
+
+MaildirEntryMessage MaildirIterator::next()
+{
+    Velmo::MaildirEntry entry;
+    std::shared_ptr<Document> document;
+    QString failure;
+    {
+        py::gil_scoped_release released;
+        const std::lock_guard<std::mutex> held(mLock);
+        if (mNext < mEntries.size()) {
+            entry = mEntries.at(mNext++);
+            const QByteArray bytes = mFolder.readMessage(entry);
+            failure = mFolder.errorString();
+            if (failure.isEmpty()) {
+                document = parseDocument(bytes);
+            }
+        }
+    }
+    if (document) {
+        return MaildirEntryMessage(std::move(document), entry);
+    }
+    if (entry.isNull()) {
+        throw py::stop_iteration();
+    }
+    // A file that went away since the listing (a mail reader moved it): the next one follows.
+    PyErr_SetObject(PyExc_OSError, toStr(failure).ptr());
     throw py::error_already_set();
 }
 

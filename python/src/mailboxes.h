@@ -28,6 +28,43 @@ private:
     QDateTime mEnvelopeDate;
 };
 
+/** A message of a Maildir folder, as velmo.MaildirMessage: a Message with its file and flags. */
+class MaildirEntryMessage : public ParsedMessage
+{
+public:
+    MaildirEntryMessage(std::shared_ptr<Document> document, const Velmo::MaildirEntry &entry);
+
+    py::object path() const;
+    py::str key() const;
+    py::str flags() const;
+    bool isNew() const { return mIsNew; }
+
+private:
+    QString mPath;
+    QString mKey;
+    Velmo::Maildir::Flags mFlags;
+    bool mIsNew;
+};
+
+/**
+ * velmo.maildir(): the messages of a Maildir folder, new/ then cur/, listed when it is made and
+ * read and parsed one at a time, with the GIL released and under a lock as MboxIterator.
+ */
+class MaildirIterator
+{
+public:
+    /** Lists the folder at @p path (str, bytes or os.PathLike). Raises OSError for no Maildir. */
+    explicit MaildirIterator(const py::object &path);
+
+    MaildirEntryMessage next();
+
+private:
+    Velmo::Maildir mFolder;
+    QVector<Velmo::MaildirEntry> mEntries;
+    int mNext = 0;
+    std::mutex mLock;
+};
+
 /**
  * velmo.mbox(): the messages of an mbox file, parsed one at a time as the iterator is advanced,
  * so memory holds one message, not the mailbox. Reading and parsing run with the GIL released;

@@ -93,6 +93,24 @@ void defineMailboxes(py::module_ &module)
     py::class_<MboxIterator>(module, "Mbox", "An iterator over the messages of an mbox; made by velmo.mbox().")
         .def("__iter__", [](py::object self) { return self; })
         .def("__next__", &MboxIterator::next);
+    py::class_<MaildirEntryMessage, ParsedMessage>(
+        module, "MaildirMessage", "A Message read from a Maildir folder, with its file and flags.")
+        .def_property_readonly("path", &MaildirEntryMessage::path, "The path of the message's file.")
+        .def_property_readonly(
+            "key", &MaildirEntryMessage::key, "The unique part of the file name, which stays when the flags change.")
+        .def_property_readonly("flags", &MaildirEntryMessage::flags,
+            R"(The flags of the file name as their letters in ASCII order, such as "RS": D draft, F flagged, P passed, R replied, S seen, T trashed.)")
+        .def_property_readonly(
+            "is_new", &MaildirEntryMessage::isNew, "True for a message in new/, not yet seen by a mail reader.");
+    py::class_<MaildirIterator>(
+        module, "Maildir", "An iterator over the messages of a Maildir folder; made by velmo.maildir().")
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &MaildirIterator::next);
+    module.def(
+        "maildir", [](const py::object &path) { return std::make_unique<MaildirIterator>(path); }, py::arg("path"),
+        R"(The messages of the Maildir folder at path, those in new/ then those in cur/, each sorted by file name, as MaildirMessage; files whose name begins with a dot are left out.
+
+The folder is listed when this is called, and each message read and parsed as the iterator comes to it. Raises OSError when path is no Maildir (it needs new/, cur/ and tmp/), and from next() for a file that cannot be read any more (a mail reader may have moved it); iterating on gives the messages after it. Reading and parsing let other threads run.)");
     module.def(
         "mbox",
         [](py::object path, qint64 offset, const std::string &format, bool strict) {

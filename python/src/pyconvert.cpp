@@ -3,6 +3,7 @@
 
 #include <datetime.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSysInfo>
@@ -77,6 +78,19 @@ py::object toDateTime(const QDateTime &date)
     const py::object zone = timeZone(shown.offsetFromUtc());
     return stealOrThrow<py::object>(PyDateTimeAPI->DateTime_FromDateAndTime(day.year(), day.month(), day.day(),
         time.hour(), time.minute(), time.second(), time.msec() * 1000, zone.ptr(), PyDateTimeAPI->DateTimeType));
+}
+
+QString pathFromPython(const py::object &path)
+{
+    const py::bytes encoded = py::module_::import("os").attr("fsencode")(path);
+    const std::string name = encoded;
+    return QFile::decodeName(QByteArray(name.data(), int(name.size())));
+}
+
+py::object pathToPython(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return py::module_::import("os").attr("fsdecode")(py::bytes(name.constData(), size_t(name.size())));
 }
 
 py::list toAddressPairs(const QVector<Velmo::Types::Mailbox> &mailboxes)

@@ -32,6 +32,11 @@ py::object latin1OrNone(const QByteArray &text);
  */
 py::object toDateTime(const QDateTime &date);
 
+/** A file path given as str, bytes or os.PathLike, decoded as the file system names it. */
+QString pathFromPython(const py::object &path);
+/** A file path as os.fsdecode() gives it: undecodable bytes of the name as surrogate escapes. */
+py::object pathToPython(const QString &path);
+
 /** The mailboxes as a list of (display name, address) pairs, the name possibly empty. */
 py::list toAddressPairs(const QVector<Velmo::Types::Mailbox> &mailboxes);
 

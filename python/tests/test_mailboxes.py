@@ -96,3 +96,45 @@ def test_threads_share_one_iterator(write):
     for thread in threads:
         thread.join()
     assert sorted(sum(seen, [])) == sorted(f"{i}@x" for i in range(count))
+
+
+@pytest.fixture
+def folder(tmp_path):
+    """A Maildir: two messages in new/ (one with CR LF), two in cur/ with flags, and what a
+    reader leaves alone: a dot file and a delivery still in tmp/."""
+    files = {
+        "new/1700000002.b.host": b"Subject: new two\n\nx\n",
+        "new/1700000001.a.host": b"Subject: new one\r\n\r\nx\r\n",
+        "new/.hidden": b"Subject: hidden\n\n",
+        "cur/1600000000.c.host:2,SR": b"Subject: seen\n\nx\n",
+        "cur/1600000001.d.host:2,": b"Subject: no flags\n\nx\n",
+        "tmp/1700000003.e.host": b"Subject: half writ",
+    }
+    for name, data in files.items():
+        (tmp_path / name).parent.mkdir(exist_ok=True)
+        (tmp_path / name).write_bytes(data)
+    return tmp_path
+
+
+def test_maildir(folder):
+    messages = list(velmo.maildir(folder))
+    assert all(isinstance(m, velmo.MaildirMessage) for m in messages)
+    assert [(m.subject, m.key, m.flags, m.is_new, m.path) for m in messages] == [
+        ("new one", "1700000001.a.host", "", True, str(folder / "new/1700000001.a.host")),
+        ("new two", "1700000002.b.host", "", True, str(folder / "new/1700000002.b.host")),
+        ("seen", "1600000000.c.host", "RS", False, str(folder / "cur/1600000000.c.host:2,SR")),
+        ("no flags", "1600000001.d.host", "", False, str(folder / "cur/1600000001.d.host:2,")),
+    ]
+
+
+def test_maildir_errors(folder, tmp_path_factory):
+    with pytest.raises(OSError, match="not a Maildir"):
+        velmo.maildir(tmp_path_factory.mktemp("plain"))
+    with pytest.raises(OSError, match="not a Maildir"):
+        velmo.maildir(folder / "missing")
+    # A file a mail reader moved after the listing: an error for it, then the next message.
+    messages = velmo.maildir(bytes(folder))
+    (folder / "new/1700000001.a.host").unlink()
+    with pytest.raises(OSError, match="1700000001.a.host"):
+        next(messages)
+    assert [m.subject for m in messages] == ["new two", "seen", "no flags"]

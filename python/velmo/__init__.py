@@ -9,6 +9,8 @@ Parsing never fails: every byte sequence is a message. It releases the GIL, so t
 parallel.
 """
 
-from velmo._velmo import Mbox, MboxMessage, Message, Part, __version__, mbox, parse
+from velmo._velmo import Maildir, MaildirMessage, Mbox, MboxMessage, Message, Part, __version__, maildir, mbox, parse
 
-__all__ = ["Mbox", "MboxMessage", "Message", "Part", "mbox", "parse", "__version__"]
+__all__ = [
+    "Maildir", "MaildirMessage", "Mbox", "MboxMessage", "Message", "Part", "maildir", "mbox", "parse", "__version__",
+]

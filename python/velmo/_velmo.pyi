@@ -82,6 +82,31 @@ class Mbox(Iterator[MboxMessage]):
     def __iter__(self) -> Mbox: ...
     def __next__(self) -> MboxMessage: ...
 
+class MaildirMessage(Message):
+    """A Message read from a Maildir folder, with its file and flags."""
+
+    @property
+    def path(self) -> str:
+        """The path of the message's file."""
+    @property
+    def key(self) -> str:
+        """The unique part of the file name, which stays when the flags change."""
+    @property
+    def flags(self) -> str:
+        """The flags of the file name as letters in ASCII order, such as "RS" (of DFPRST)."""
+    @property
+    def is_new(self) -> bool:
+        """True for a message in new/."""
+
+class Maildir(Iterator[MaildirMessage]):
+    """An iterator over the messages of a Maildir folder; made by maildir()."""
+
+    def __iter__(self) -> Maildir: ...
+    def __next__(self) -> MaildirMessage: ...
+
+def maildir(path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]) -> Maildir:
+    """The messages of a Maildir folder, new/ then cur/; raises OSError for no Maildir."""
+
 def mbox(
     path: Union[str, bytes, os.PathLike[str], os.PathLike[bytes]],
     *,

@@ -65,7 +65,7 @@ def _walk(root: str, errors: List[Tuple[str, str]]) -> Iterator[Tuple[str, int, 
         if is_maildir(directory):
             # Maildir++ keeps its folders as ".Name" Maildirs beside cur, new and tmp.
             subdirectories[:] = [d for d in subdirectories if d not in ("cur", "new", "tmp")]
-            for folder in ("cur", "new"):
+            for folder in ("new", "cur"):
                 for entry in _files_in(os.path.join(directory, folder)):
                     if not entry.name.startswith("."):
                         yield entry.path, entry.stat().st_size, False

@@ -59,7 +59,7 @@ MboxIterator::MboxIterator(py::object path, qint64 offset, const std::string &fo
     : mPath(std::move(path))
 {
     if (offset < 0) {
-        throw py::value_error("an offset is not negative");
+        throw py::value_error("offset must not be negative");
     }
     const Velmo::MboxReader::Format chosen = formatNamed(format);
     const int fd = openForReading(mPath);

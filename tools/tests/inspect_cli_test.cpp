@@ -115,6 +115,8 @@ private Q_SLOTS:
     void mboxFromStandardInput();
     void text_data();
     void text();
+    void threads();
+    void reportShowsListAndDeliveryReport();
     void part_data();
     void part();
     void missingPart();
@@ -296,9 +298,13 @@ void InspectCliTest::text_data()
         << readFile(samplePath())
         << QByteArray("Hallo Anna,\n\nanbei die Zahlen für März und die Antwort von Jörg zum Termin.\n\n"
                       "Viele Grüße\nJürgen\n");
-    QTest::newRow("HTML only, Latin-1") << QByteArray("Content-Type: text/html; charset=iso-8859-1\n\n<p>Gr\xfc\xdf"
-                                                      "e</p>\n")
-                                        << QByteArray("<p>Grüße</p>\n");
+    QTest::newRow("HTML only, Latin-1: its text")
+        << QByteArray("Content-Type: text/html; charset=iso-8859-1\n\n<p>Gr\xfc\xdf"
+                      "e <a href=\"https://example.org/\">here</a></p>\n")
+        << QByteArray("Grüße here <https://example.org/>\n");
+    QTest::newRow("flowed, unflowed") << QByteArray(
+        "Content-Type: text/plain; format=flowed\n\n> quoted \n> on\nsoft \nbreak\n")
+                                      << QByteArray("> quoted on\nsoft break\n");
     QTest::newRow("no text") << QByteArray("Content-Type: image/png\n\nxx\n") << QByteArray();
 }
 
@@ -310,6 +316,47 @@ void InspectCliTest::text()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, expected);
     QCOMPARE(run.err.contains("no text/plain or text/html body"), expected.isEmpty());
+}
+
+// The threads of all inputs together, answers below what they answer, a missing message where it
+// joins two answers.
+void InspectCliTest::threads()
+{
+    const QByteArray mbox
+        = "From a@x Mon Jan  1 00:00:00 2024\nMessage-ID: <1@x>\nSubject: Plan\n\nbody\n\n"
+          "From b@x Mon Jan  1 00:00:00 2024\nMessage-ID: <2@x>\nIn-Reply-To: <1@x>\nSubject: Re: Plan\n\nbody\n\n"
+          "From c@x Mon Jan  1 00:00:00 2024\nMessage-ID: <3@x>\nReferences: <9@x>\nSubject: Other\n\nbody\n\n"
+          "From d@x Mon Jan  1 00:00:00 2024\nMessage-ID: <4@x>\nReferences: <9@x>\nSubject: Re: Other\n\nbody\n";
+    const Run run = inspect({QStringLiteral("--threads"), QStringLiteral("-")}, mbox);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out,
+        QByteArray("4 messages in 2 threads\n"
+                   "Plan  [-, message 1 at byte 0]\n"
+                   "└─ Re: Plan  [-, message 2 at byte 73]\n"
+                   "(missing: <9@x>)\n"
+                   "├─ Other  [-, message 3 at byte 169]\n"
+                   "└─ Re: Other  [-, message 4 at byte 261]\n"));
+}
+
+void InspectCliTest::reportShowsListAndDeliveryReport()
+{
+    const QByteArray bounce
+        = "Subject: bounce\nList-Id: Dev <dev.example.org>\nList-Unsubscribe: <https://example.org/u>\n"
+          "List-Unsubscribe-Post: List-Unsubscribe=One-Click\nList-Post: NO\n"
+          "Content-Type: multipart/report; report-type=delivery-status; boundary=b\n\n"
+          "--b\nContent-Type: message/delivery-status\n\nReporting-MTA: dns; mx.example.org\n\n"
+          "Final-Recipient: rfc822; joe@example.org\nAction: failed\nStatus: 5.1.1\n"
+          "Diagnostic-Code: smtp; 550 no such user\n--b--\n";
+    const Run run = inspect({QStringLiteral("-")}, bounce);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("Invitation: no\n"
+                              "List: <dev.example.org>  \"Dev\"\n"
+                              "  Post: NO\n"
+                              "  Unsubscribe: https://example.org/u  (one-click)\n"
+                              "Delivery report: dns; mx.example.org\n"
+                              "  failed 5.1.1 rfc822; joe@example.org (smtp; 550 no such user)\n"
+                              "multipart/report"),
+        run.out.constData());
 }
 
 void InspectCliTest::part_data()

@@ -64,8 +64,11 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
     const QCommandLineOption json(QStringLiteral("json"),
         QStringLiteral("Write one JSON object per message (JSON Lines; the schema is "
                        "in velmo-inspect.md)."));
-    const QCommandLineOption text(
-        QStringLiteral("text"), QStringLiteral("Write the main body text (text/plain, else text/html) in UTF-8."));
+    const QCommandLineOption text(QStringLiteral("text"),
+        QStringLiteral("Write the main body text in UTF-8: text/plain (format=flowed unflowed), else the "
+                       "text of text/html."));
+    const QCommandLineOption threads(QStringLiteral("threads"),
+        QStringLiteral("Thread the messages of all inputs by their references and print the threads."));
     const QCommandLineOption part(QStringLiteral("part"),
         QStringLiteral("Write the decoded bytes of the entity at <path> (such as 1.2; "
                        "the empty path names the message itself)."),
@@ -85,7 +88,7 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
         QStringLiteral("Append every message to the mbox <file> (created when missing), keeping the "
                        "envelope of messages from an mbox."),
         QStringLiteral("file"));
-    parser.addOptions({mbox, json, text, part, extract, check, split, toMbox});
+    parser.addOptions({mbox, json, text, threads, part, extract, check, split, toMbox});
     parser.addPositionalArgument(QStringLiteral("FILE"),
         QStringLiteral("Messages, mboxes or Maildir folders; - for standard input."), QStringLiteral("FILE..."));
 
@@ -109,6 +112,7 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
     const std::pair<const QCommandLineOption *, Mode> modes[] = {
         {&json, Mode::Json},
         {&text, Mode::Text},
+        {&threads, Mode::Threads},
         {&part, Mode::Part},
         {&extract, Mode::Extract},
         {&check, Mode::Check},
@@ -124,7 +128,8 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, int *exitS
     }
     if (chosen > 1) {
         return usageError(
-            QStringLiteral("choose one of --json, --text, --part, --extract, --check, --split and --to-mbox"),
+            QStringLiteral(
+                "choose one of --json, --text, --threads, --part, --extract, --check, --split and --to-mbox"),
             exitStatus);
     }
     if (options.mode == Mode::Part) {

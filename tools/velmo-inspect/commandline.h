@@ -9,7 +9,7 @@
 namespace Inspect {
 
 /** What velmo-inspect does with each message; exactly one per run. */
-enum class Mode { Report, Json, Text, Part, Extract, Check, Split, ToMbox };
+enum class Mode { Report, Json, Text, Threads, Part, Extract, Check, Split, ToMbox };
 
 struct Options
 {

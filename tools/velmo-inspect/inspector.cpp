@@ -10,6 +10,8 @@
 #include "summary.h"
 
 #include <velmo/contentindex.h>
+#include <velmo/flowedtext.h>
+#include <velmo/htmltext.h>
 #include <velmo/mailbox.h>
 #include <velmo/message.h>
 
@@ -133,6 +135,11 @@ void Inspector::inspectFile(const QString &path)
 
 int Inspector::finish()
 {
+    if (mOptions.mode == Mode::Threads) {
+        for (const QString &line : mThreads.lines()) {
+            writeLine(line);
+        }
+    }
     if (mOptions.mode == Mode::Check) {
         writeLine(QStringLiteral("checked %1 messages, %2 with differences")
                       .arg(QString::number(mMessages), QString::number(mMessagesDiffering)));
@@ -166,6 +173,9 @@ void Inspector::inspect(const RawMessage &raw)
         break;
     case Mode::Text:
         writeText(raw);
+        break;
+    case Mode::Threads:
+        addToThreads(raw);
         break;
     case Mode::Part:
         writePart(raw);
@@ -209,16 +219,22 @@ void Inspector::writeJson(const RawMessage &raw)
 void Inspector::writeText(const RawMessage &raw)
 {
     const auto message = parsedMessage(raw.bytes);
-    Content *body = message->mainBodyPart("text/plain");
-    if (!body) {
-        body = message->mainBodyPart("text/html");
-    }
-    if (!body) {
+    QString text;
+    if (Content *plain = message->mainBodyPart("text/plain")) {
+        text = Flowed::unflowedText(plain);
+    } else if (Content *html = message->mainBodyPart("text/html")) {
+        text = htmlToText(html);
+    } else {
         reportError(QStringLiteral("%1: no text/plain or text/html body").arg(messageTitle(raw)));
         return;
     }
-    writeOut(body->decodedText().toUtf8() + '\n');
+    if (!text.endsWith(QLatin1Char('\n'))) {
+        text.append(QLatin1Char('\n'));
+    }
+    writeOut(text.toUtf8());
 }
+
+void Inspector::addToThreads(const RawMessage &raw) { mThreads.add(raw, *parsedMessage(raw.bytes)); }
 
 void Inspector::writePart(const RawMessage &raw)
 {

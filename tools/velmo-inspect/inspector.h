@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "extraction.h"
 #include "messagesource.h"
+#include "threadlist.h"
 
 #include <QFile>
 
@@ -26,7 +27,10 @@ public:
     bool prepare();
     /** Reads every message of @p path; failures are reported and kept in the status. */
     void inspectFile(const QString &path);
-    /** Writes what comes after all messages (the --check and --to-mbox totals) and returns the exit status. */
+    /**
+     * Writes what comes after all messages (the --check and --to-mbox totals, the --threads
+     * forest) and returns the exit status.
+     */
     int finish();
 
 private:
@@ -34,6 +38,7 @@ private:
     void report(const RawMessage &raw);
     void writeJson(const RawMessage &raw);
     void writeText(const RawMessage &raw);
+    void addToThreads(const RawMessage &raw);
     void writePart(const RawMessage &raw);
     void extract(const RawMessage &raw);
     void check(const RawMessage &raw);
@@ -48,6 +53,7 @@ private:
     std::unique_ptr<UniqueFileWriter> mSplitWriter;
     QFile mMbox;
     std::unique_ptr<Velmo::MboxWriter> mMboxWriter;
+    ThreadList mThreads;
     int mMessagesAppended = 0;
     int mStatus = ExitOk;
     int mMessages = 0;

@@ -38,27 +38,134 @@ QString entityText(const EntityInfo &entity)
     return fields.join(QLatin1String("  "));
 }
 
+QString urls(const QList<QUrl> &list)
+{
+    QStringList shown;
+    for (const QUrl &url : list) {
+        shown << displaySafe(url.toString());
+    }
+    return shown.join(QLatin1String(", "));
+}
+
+QString typed(const Velmo::Reports::TypedValue &value)
+{
+    const QString type = displaySafe(QString::fromLatin1(value.type));
+    return type.isEmpty() ? displaySafe(value.text) : type + QStringLiteral("; ") + displaySafe(value.text);
+}
+
+// "List: <id> "description"", then one line per URL field that the message has.
+QStringList listLines(const Velmo::MailingList &list)
+{
+    QStringList lines;
+    if (list.isEmpty()) {
+        return lines;
+    }
+    QString title = QStringLiteral("List: <%1>").arg(displaySafe(QString::fromUtf8(list.id)));
+    if (!list.description.isEmpty()) {
+        title += QStringLiteral("  \"%1\"").arg(displaySafe(list.description));
+    }
+    lines << title;
+    const auto add = [&lines](const char *name, const QList<QUrl> &list, const QString &note = QString()) {
+        if (!list.isEmpty()) {
+            lines << QStringLiteral("  %1: %2%3").arg(QLatin1String(name), urls(list), note);
+        }
+    };
+    if (!list.postingAllowed) {
+        lines << QStringLiteral("  Post: NO");
+    }
+    add("Post", list.post);
+    add("Unsubscribe", list.unsubscribe, list.oneClickUnsubscribe ? QStringLiteral("  (one-click)") : QString());
+    add("Subscribe", list.subscribe);
+    add("Help", list.help);
+    add("Owner", list.owner);
+    add("Archive", list.archive);
+    return lines;
+}
+
+QString actionName(Velmo::Reports::RecipientStatus::Action action)
+{
+    using R = Velmo::Reports::RecipientStatus;
+    switch (action) {
+    case R::Failed:
+        return QStringLiteral("failed");
+    case R::Delayed:
+        return QStringLiteral("delayed");
+    case R::Delivered:
+        return QStringLiteral("delivered");
+    case R::Relayed:
+        return QStringLiteral("relayed");
+    case R::Expanded:
+        return QStringLiteral("expanded");
+    case R::ActionUnknown:
+        break;
+    }
+    return QStringLiteral("(no action)");
+}
+
+// "Delivery report from dns; mx", then per recipient "  failed 5.1.1 rfc822; a@b (smtp; 550 ...)".
+QStringList deliveryLines(const Velmo::Reports::DeliveryStatus &status)
+{
+    QStringList lines;
+    if (!status.isValid()) {
+        return lines;
+    }
+    lines << QStringLiteral("Delivery report: ")
+            + (status.reportingMta.isEmpty() ? QStringLiteral("(no Reporting-MTA)") : typed(status.reportingMta));
+    for (const Velmo::Reports::RecipientStatus &r : status.recipients) {
+        QString line = QStringLiteral("  ") + actionName(r.action);
+        if (!r.status.isEmpty()) {
+            line += QLatin1Char(' ') + QString::fromLatin1(r.status);
+        }
+        line += QLatin1Char(' ') + typed(r.finalRecipient.isEmpty() ? r.originalRecipient : r.finalRecipient);
+        if (!r.diagnosticCode.isEmpty()) {
+            line += QStringLiteral(" (") + typed(r.diagnosticCode) + QLatin1Char(')');
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// "Disposition notification: manual-action/MDN-sent-manually; displayed", then who and which message.
+QStringList dispositionLines(const Velmo::Reports::DispositionNotification &n)
+{
+    QStringList lines;
+    if (!n.isValid()) {
+        return lines;
+    }
+    for (const Velmo::Reports::Field &field : n.fields) {
+        if (field.name.compare("Disposition", Qt::CaseInsensitive) == 0) {
+            lines << QStringLiteral("Disposition notification: ") + displaySafe(field.value);
+            break;
+        }
+    }
+    lines << QStringLiteral("  by ") + typed(n.finalRecipient);
+    if (!n.originalMessageId.isEmpty()) {
+        lines << QStringLiteral("  for <%1>").arg(displaySafe(QString::fromUtf8(n.originalMessageId)));
+    }
+    return lines;
+}
+
 } // namespace
 
-QStringList treeLines(const QVector<EntityInfo> &tree)
+QStringList drawTree(const QVector<int> &depths, const QStringList &texts)
 {
-    // An entity is the last of its siblings when no later entity of the same depth comes
-    // before one of a smaller depth. Scanning backwards finds that for all entities in one pass.
-    QVector<bool> isLast(tree.size());
+    // A node is the last of its siblings when no later node of the same depth comes before one
+    // of a smaller depth. Scanning backwards finds that for all nodes in one pass.
+    QVector<bool> isLast(depths.size());
     QVector<bool> siblingSeen;
-    for (int i = tree.size() - 1; i >= 0; --i) {
-        const int depth = tree.at(i).depth;
+    for (int i = depths.size() - 1; i >= 0; --i) {
+        const int depth = depths.at(i);
         siblingSeen.resize(depth + 1);
         isLast[i] = !siblingSeen.at(depth);
         siblingSeen[depth] = true;
     }
 
     QStringList lines;
-    lines.reserve(tree.size());
+    lines.reserve(depths.size());
     // The guide columns of the current line: one per ancestor below the root.
     QVector<bool> ancestorIsLast;
-    for (int i = 0; i < tree.size(); ++i) {
-        const int depth = tree.at(i).depth;
+    for (int i = 0; i < depths.size(); ++i) {
+        const int depth = depths.at(i);
         QString prefix;
         if (depth > 0) {
             ancestorIsLast.resize(depth - 1);
@@ -68,9 +175,20 @@ QStringList treeLines(const QVector<EntityInfo> &tree)
             prefix += isLast.at(i) ? lastBranch : branch;
             ancestorIsLast.append(isLast.at(i));
         }
-        lines << prefix + entityText(tree.at(i));
+        lines << prefix + texts.at(i);
     }
     return lines;
+}
+
+QStringList treeLines(const QVector<EntityInfo> &tree)
+{
+    QVector<int> depths;
+    QStringList texts;
+    for (const EntityInfo &entity : tree) {
+        depths.append(entity.depth);
+        texts.append(entityText(entity));
+    }
+    return drawTree(depths, texts);
 }
 
 QString messageTitle(const RawMessage &raw)
@@ -108,6 +226,7 @@ QStringList messageReport(const RawMessage &raw, const MessageSummary &summary, 
     lines << QStringLiteral("Signed: %1  Encrypted: %2  Attachments: %3  Invitation: %4")
                  .arg(yesNo(summary.isSigned), yesNo(summary.isEncrypted), yesNo(summary.hasAttachment),
                      yesNo(summary.hasInvitation));
+    lines << listLines(summary.list) << deliveryLines(summary.deliveryStatus) << dispositionLines(summary.disposition);
     lines << treeLines(tree);
     return lines;
 }

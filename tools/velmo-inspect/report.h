@@ -17,6 +17,12 @@ namespace Inspect {
  */
 QStringList messageReport(const RawMessage &raw, const MessageSummary &summary, const QVector<EntityInfo> &tree);
 
+/**
+ * A tree drawn with box-drawing lines: one line per node, given in depth-first order by its
+ * depth (0 for a root) and its text.
+ */
+QStringList drawTree(const QVector<int> &depths, const QStringList &texts);
+
 /** The MIME tree alone, one line per entity, in the order of @p tree (as describeTree gives it). */
 QStringList treeLines(const QVector<EntityInfo> &tree);
 

@@ -35,6 +35,9 @@ MessageSummary summarise(Message &message)
     summary.isEncrypted = isEncrypted(&message);
     summary.hasAttachment = hasAttachment(&message);
     summary.hasInvitation = hasInvitation(&message);
+    summary.list = MailingList::fromMessage(&message);
+    summary.deliveryStatus = Reports::deliveryStatus(&message);
+    summary.disposition = Reports::dispositionNotification(&message);
     return summary;
 }
 

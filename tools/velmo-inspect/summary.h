@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include <velmo/mailinglist.h>
+#include <velmo/reports.h>
 #include <velmo/types.h>
 
 #include <QByteArray>
@@ -32,6 +34,11 @@ struct MessageSummary
     bool isEncrypted = false;
     bool hasAttachment = false;
     bool hasInvitation = false;
+    /** The list fields; empty for a message not sent by a list. */
+    Velmo::MailingList list;
+    /** The delivery report of a bounce, the disposition notification of a read receipt. */
+    Velmo::Reports::DeliveryStatus deliveryStatus;
+    Velmo::Reports::DispositionNotification disposition;
 };
 
 MessageSummary summarise(Velmo::Message &message);

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void text_data();
     void text();
     void threads();
+    void deepThreadStaysNarrow();
     void reportShowsListAndDeliveryReport();
     void part_data();
     void part();
@@ -338,6 +339,24 @@ void InspectCliTest::threads()
                    "└─ Re: Other  [-, message 4 at byte 261]\n"));
 }
 
+// A long chain of answers is drawn at a bounded depth, so that no line grows with the chain.
+void InspectCliTest::deepThreadStaysNarrow()
+{
+    QByteArray mbox;
+    for (int i = 0; i < 200; ++i) {
+        mbox += "From a@x Mon Jan  1 00:00:00 2024\nMessage-ID: <" + QByteArray::number(i) + "@x>\nIn-Reply-To: <"
+            + QByteArray::number(i - 1) + "@x>\n\nbody\n\n";
+    }
+    const Run run = inspect({QStringLiteral("--threads"), QStringLiteral("-")}, mbox);
+    QCOMPARE(run.exitCode, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QVERIFY(lines.first() == "200 messages in 1 thread");
+    QVERIFY2(lines.at(200).contains("[depth 199] (no subject)"), lines.at(200).constData());
+    for (const QByteArray &line : lines) {
+        QVERIFY(line.size() < 200);
+    }
+}
+
 void InspectCliTest::reportShowsListAndDeliveryReport()
 {
     const QByteArray bounce
@@ -493,7 +512,7 @@ void InspectCliTest::hostileShapesFinish()
     QCOMPARE(json.exitCode, 0);
     QVERIFY(
         QJsonDocument::fromJson(json.out).object().value(QLatin1String("parts")).toArray().size() >= minimumEntities);
-    for (const QString &mode : {QStringLiteral("--check"), QStringLiteral("--text")}) {
+    for (const QString &mode : {QStringLiteral("--check"), QStringLiteral("--text"), QStringLiteral("--threads")}) {
         const Run run = inspect({mode, QStringLiteral("-")}, mail);
         QVERIFY2(!run.crashed, qPrintable(mode));
         QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(mode));

@@ -61,7 +61,11 @@ QStringList ThreadList::lines() const
         }
     }
     QStringList lines = drawTree(depths, texts);
-    lines.prepend(QStringLiteral("%1 messages in %2 threads").arg(mItems.size()).arg(forest.roots.size()));
+    const auto counted = [](int n, const char *one, const char *many) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
+    lines.prepend(counted(mItems.size(), "message", "messages") + QStringLiteral(" in ")
+        + counted(forest.roots.size(), "thread", "threads"));
     return lines;
 }
 

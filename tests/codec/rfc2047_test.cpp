@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "codec/tarsk.h"
+#include "testsupport.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
 using namespace Tarsk;
@@ -17,8 +16,8 @@ private Q_SLOTS:
     void charsets();
     void nullUsedCharset();
     void corpusStatefulCharset();
-    void hostileInputFinishes_data();
-    void hostileInputFinishes();
+    void hostileInputIsLinear_data();
+    void hostileInputIsLinear();
 };
 
 void Rfc2047Test::decode_data()
@@ -135,11 +134,9 @@ void Rfc2047Test::nullUsedCharset()
 // A Subject of two B words in ISO-2022-JP, a stateful charset, folded between the words.
 void Rfc2047Test::corpusStatefulCharset()
 {
-    QFile file(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/japanese.txt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        QSKIP("corpus not available");
-    }
-    const QByteArray message = file.readAll();
+    REQUIRE_CORPUS();
+    const QByteArray message = TestSupport::corpusFile(QStringLiteral("mimekit/japanese.txt"));
+    QVERIFY(!message.isEmpty());
     const int start = message.indexOf("Subject: ") + 9;
     const int end = message.indexOf("\n", message.indexOf("\n", start) + 1);
     QByteArray used;
@@ -149,27 +146,25 @@ void Rfc2047Test::corpusStatefulCharset()
 }
 
 // Inputs that make a naive scanner rescan the rest of the text for every word it tries.
-void Rfc2047Test::hostileInputFinishes_data()
+void Rfc2047Test::hostileInputIsLinear_data()
 {
-    QTest::addColumn<QByteArray>("input");
-    const int n = 200000;
-    QTest::newRow("word starts without a close") << QByteArray("=?a?q?x").repeated(n);
-    QTest::newRow("only word starts") << QByteArray("=?").repeated(n);
-    QTest::newRow("long charset fields") << QByteArray("=?aaaaaaaaaa").repeated(n);
-    QTest::newRow("one open word, long text") << "=?utf-8?q?" + QByteArray(8 * n, 'x');
-    QTest::newRow("closes far away") << QByteArray("=?a?b?x ").repeated(n) + "?=";
-    QTest::newRow("many good words") << QByteArray("=?utf-8?b?SsO2cmc=?= ").repeated(n);
-    QTest::newRow("question marks") << QByteArray("?=?").repeated(n);
+    using TestSupport::repeating;
+    QTest::addColumn<TestSupport::Input>("input");
+    QTest::newRow("word starts without a close") << repeating("=?a?q?x");
+    QTest::newRow("only word starts") << repeating("=?");
+    QTest::newRow("long charset fields") << repeating("=?aaaaaaaaaa");
+    QTest::newRow("one open word, long text") << repeating("xxxxxxxx", "=?utf-8?q?");
+    QTest::newRow("closes far away") << repeating("=?a?b?x ", QByteArray(), "?=");
+    QTest::newRow("many good words") << repeating("=?utf-8?b?SsO2cmc=?= ");
+    QTest::newRow("question marks") << repeating("?=?");
 }
 
-void Rfc2047Test::hostileInputFinishes()
+void Rfc2047Test::hostileInputIsLinear()
 {
-    QFETCH(QByteArray, input);
-    QElapsedTimer timer;
-    timer.start();
-    const QString text = decodeRFC2047String(input, nullptr);
-    QVERIFY(!text.isEmpty());
-    QVERIFY2(timer.elapsed() < 20000, "quadratic?"); // linear takes milliseconds
+    QFETCH(TestSupport::Input, input);
+    const auto growth = TestSupport::measureGrowth(
+        50000, input, [](const QByteArray &text) { QVERIFY(!decodeRFC2047String(text, nullptr).isEmpty()); });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 QTEST_GUILESS_MAIN(Rfc2047Test)

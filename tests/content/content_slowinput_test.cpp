@@ -1,70 +1,49 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
-// Inputs that a quadratic step would take hours over. Only that each finishes is checked, with a
-// bound far above what a linear pass needs even in a sanitizer build.
+// Inputs that a quadratic step would take hours over: parsing, assembling and measuring them,
+// and folding huge lines, take time linear in their size.
+
+#include "testsupport.h"
 
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::Input;
+using TestSupport::repeating;
 
 class HostileInputTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void finishes_data();
-    void finishes();
-    void foldingHugeLinesFinishes();
+    void messageHandlingIsLinear_data();
+    void messageHandlingIsLinear();
+    void foldingIsLinear_data();
+    void foldingIsLinear();
 };
 
 namespace {
 
-QByteArray numbered(const char *pattern, int count)
+// prefix, then @p pattern n times with each '%' replaced by the repetition's number, then suffix.
+Input numbered(const char *pattern, const QByteArray &prefix = QByteArray(), const QByteArray &suffix = QByteArray())
 {
-    QByteArray out;
-    for (int i = 0; i < count; ++i) {
-        out += QByteArray(pattern).replace("%", QByteArray::number(i));
-    }
-    return out;
+    return [=](int n) {
+        QByteArray out = prefix;
+        for (int i = 0; i < n; ++i) {
+            out += QByteArray(pattern).replace("%", QByteArray::number(i));
+        }
+        return out + suffix;
+    };
 }
 
-} // namespace
-
-void HostileInputTest::finishes_data()
+// Everything a reader and a writer do with a message, on the tree as parsed and as frozen.
+void handleMessage(const QByteArray &raw)
 {
-    QTest::addColumn<QByteArray>("raw");
-
-    QTest::newRow("100000 fields") << numbered("X-Field-%: value %\nTo: user%@example.org\n", 50000) + "\nbody\n";
-    QTest::newRow("a field of 10 MB") << "Subject: " + QByteArray("word ").repeated(2 * 1000 * 1000) + "\n\nbody\n";
-    QTest::newRow("a token of 10 MB") << "X-Token: " + QByteArray(10 * 1000 * 1000, 'x') + "\n\nbody\n";
-    QTest::newRow("an address list of 10 MB") << "To: " + numbered("u%@example.org, ", 500000) + "\n\nbody\n";
-    QTest::newRow("100000 colon-less lines before a field")
-        << QByteArray("no colon here\n").repeated(100000) + "A: 1\n\nbody\n";
-    QTest::newRow("100000 colon-less lines only") << QByteArray("no colon here\n").repeated(100000);
-    QTest::newRow("100000 folded lines") << "Subject: start\n" + QByteArray(" more\n").repeated(100000) + "\nbody\n";
-    QTest::newRow("100000 parts") << "Content-Type: multipart/mixed; boundary=b\n\n"
-            + QByteArray("--b\nContent-Type: text/plain\n\nx\n").repeated(100000) + "--b--\n";
-    QTest::newRow("100 MB of lines starting with --") << "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n"
-            + QByteArray("--x\n").repeated(25 * 1000 * 1000) + "--b--\n";
-    QTest::newRow("100000 parameters") << "Content-Type: text/plain; " + numbered("p%=v%; ", 100000)
-            + "charset=us-ascii\n\nbody\n";
-    QTest::newRow("100000 disposition parameters")
-        << "Content-Disposition: attachment; " + numbered("p%*=utf-8''v%25%; ", 100000) + "\n\nbody\n";
-    QTest::newRow("100000 continuations of one parameter")
-        << "Content-Type: text/plain; " + numbered("name*%=\"v%\"; ", 100000) + "\n\nbody\n";
-}
-
-void HostileInputTest::finishes()
-{
-    QFETCH(QByteArray, raw);
-    QElapsedTimer timer;
-    timer.start();
     for (bool frozen : {false, true}) {
         std::unique_ptr<Message> m(new Message);
         m->setContent(raw);
@@ -78,20 +57,59 @@ void HostileInputTest::finishes()
         m->textContent();
         m->mainBodyPart("text/plain");
     }
-    QVERIFY2(timer.elapsed() < 300000, "far too slow: something is quadratic");
 }
 
-void HostileInputTest::foldingHugeLinesFinishes()
+} // namespace
+
+void HostileInputTest::messageHandlingIsLinear_data()
 {
-    QElapsedTimer timer;
-    timer.start();
-    const QByteArray words = "Subject: " + QByteArray("word ").repeated(2 * 1000 * 1000);
-    QCOMPARE(unfoldHeader(foldHeader(words)), words);
-    const QByteArray list = "To: " + numbered("<u%@example.org>, ", 400000);
-    QCOMPARE(unfoldHeader(foldHeader(list)), list);
-    const QByteArray token = "X-Token: " + QByteArray(10 * 1000 * 1000, 'x');
-    QCOMPARE(foldHeader(token), "X-Token:\n " + QByteArray(10 * 1000 * 1000, 'x'));
-    QVERIFY2(timer.elapsed() < 120000, "far too slow: something is quadratic");
+    QTest::addColumn<Input>("raw");
+    QTest::addColumn<int>("n");
+    const QByteArray multipart = "Content-Type: multipart/mixed; boundary=b\n\n";
+
+    QTest::newRow("many fields") << numbered("X-Field-%: value %\nTo: user%@example.org\n", QByteArray(), "\nbody\n")
+                                 << 5000;
+    QTest::newRow("a field of many words") << repeating("word ", "Subject: ", "\n\nbody\n") << 200000;
+    QTest::newRow("one long token") << repeating("x", "X-Token: ", "\n\nbody\n") << 1000000;
+    QTest::newRow("a long address list") << numbered("u%@example.org, ", "To: ", "\n\nbody\n") << 50000;
+    QTest::newRow("colon-less lines before a field")
+        << repeating("no colon here\n", QByteArray(), "A: 1\n\nbody\n") << 2500;
+    QTest::newRow("colon-less lines only") << repeating("no colon here\n") << 2500;
+    QTest::newRow("folded lines") << repeating(" more\n", "Subject: start\n", "\nbody\n") << 2500;
+    QTest::newRow("parts") << repeating("--b\nContent-Type: text/plain\n\nx\n", multipart, "--b--\n") << 2500;
+    QTest::newRow("lines starting with --") << repeating("--x\n", multipart + "--b\n\n", "--b--\n") << 250000;
+    QTest::newRow("parameters") << numbered("p%=v%; ", "Content-Type: text/plain; ", "charset=us-ascii\n\nbody\n")
+                                << 2500;
+    QTest::newRow("disposition parameters")
+        << numbered("p%*=utf-8''v%25%; ", "Content-Disposition: attachment; ", "\n\nbody\n") << 2500;
+    QTest::newRow("continuations of one parameter")
+        << numbered("name*%=\"v%\"; ", "Content-Type: text/plain; ", "\n\nbody\n") << 2500;
+}
+
+void HostileInputTest::messageHandlingIsLinear()
+{
+    QFETCH(Input, raw);
+    QFETCH(int, n);
+    const auto growth = TestSupport::measureGrowth(n, raw, handleMessage);
+    QVERIFY2(growth.isLinear(), growth.report().constData());
+}
+
+void HostileInputTest::foldingIsLinear_data()
+{
+    QTest::addColumn<Input>("header");
+    QTest::addColumn<int>("n");
+    QTest::newRow("many words") << repeating("word ", "Subject: ") << 200000;
+    QTest::newRow("an address list") << numbered("<u%@example.org>, ", "To: ") << 40000;
+    QTest::newRow("one long token") << repeating("x", "X-Token: ") << 1000000;
+}
+
+void HostileInputTest::foldingIsLinear()
+{
+    QFETCH(Input, header);
+    QFETCH(int, n);
+    const auto growth = TestSupport::measureGrowth(
+        n, header, [](const QByteArray &line) { QCOMPARE(unfoldHeader(foldHeader(line)), line); });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 QTEST_GUILESS_MAIN(HostileInputTest)

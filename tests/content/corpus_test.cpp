@@ -4,6 +4,8 @@
 // parse, assembly and second parse keep the tree. The mime4j messages come with the decoded
 // body of each leaf, which ours must match.
 
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -21,48 +24,18 @@ using namespace Velmo;
 
 namespace {
 
-QString corpusDir() { return QStringLiteral(VELMO_CORPUS_DIR); }
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every message of the corpus, relative to its folder.
-QStringList corpusMessages()
-{
-    QStringList files;
-    const QDir dir(corpusDir());
-    const QDir mime4j(dir.filePath(QStringLiteral("mime4j-testmsgs")));
-    for (const QString &name : mime4j.entryList({QStringLiteral("*.msg")}, QDir::Files, QDir::Name)) {
-        files << QStringLiteral("mime4j-testmsgs/") + name;
-    }
-    const QStringList sub {
-        QStringLiteral("mimekit"), QStringLiteral("mimekit/yenc"), QStringLiteral("mimekit/partial")};
-    for (const QString &folder : sub) {
-        const QDir d(dir.filePath(folder));
-        const QStringList patterns {
-            QStringLiteral("*.txt"), QStringLiteral("*.eml"), QStringLiteral("*.msg"), QStringLiteral("*.ntx")};
-        for (const QString &name : d.entryList(patterns, QDir::Files, QDir::Name)) {
-            if (name != QLatin1String("LICENSE.txt")) {
-                files << folder + QLatin1Char('/') + name;
-            }
-        }
-    }
-    return files;
-}
-
 // The mime4j files are mostly CRLF; inside the library line ends are LF.
-QByteArray corpusBytes(const QString &file) { return CRLFtoLF(readFile(corpusDir() + QLatin1Char('/') + file)); }
+QByteArray corpusBytes(const QString &file) { return CRLFtoLF(TestSupport::corpusFile(file)); }
 
-// What a round trip must keep of each entity: its place, type, category and decoded body.
+// What a round trip must keep of each entity: its place, type, category, decoded body and the
+// values of its header fields as the header classes read them.
 struct Node
 {
     QByteArray path;
     QByteArray type;
     int category;
     QByteArray decoded;
+    QStringList fields;
     bool operator==(const Node &o) const
     {
         return path == o.path && type == o.type && category == o.category && decoded == o.decoded;
@@ -75,6 +48,41 @@ char *toString(const Node &n)
         + QByteArray::number(n.decoded.size()) + ": " + n.decoded.left(60).toPercentEncoding(" "));
 }
 
+// "Name: value" for every field of @p c with a value, in order. Assembly leaves empty fields
+// out, and writes a line break in a name or value (colon-less lines join the next field's
+// name) as a space.
+QStringList fieldValues(const Content *c)
+{
+    QStringList fields;
+    for (const Headers::Base *h : c->headers()) {
+        const QString value = h->asUnicodeString();
+        if (!h->isEmpty() && !value.isEmpty()) {
+            QString field = QLatin1String(h->type()) + QLatin1String(": ") + value;
+            fields << field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+    }
+    return fields;
+}
+
+// Drops from @p after the fields that assembly adds to a head that lacks them (RFC 5322 3.6
+// asks for Date and From, RFC 2045 4 for MIME-Version), where @p before had none of that name.
+QStringList withoutAddedFields(const QStringList &after, const QStringList &before)
+{
+    static const QStringList added {
+        QStringLiteral("Date: "), QStringLiteral("From: "), QStringLiteral("MIME-Version: ")};
+    QStringList kept;
+    for (const QString &field : after) {
+        const auto name
+            = std::find_if(added.cbegin(), added.cend(), [&](const QString &n) { return field.startsWith(n); });
+        const bool wasThere = name != added.cend()
+            && std::any_of(before.cbegin(), before.cend(), [&](const QString &f) { return f.startsWith(*name); });
+        if (name == added.cend() || wasThere) {
+            kept << field;
+        }
+    }
+    return kept;
+}
+
 // Entity paths as the mime4j files number them: the top level is 1, then the 1-based position
 // in contents() at each level (an encapsulated message is position 1 below its entity).
 void collect(Content *c, const QByteArray &path, QVector<Node> &out)
@@ -82,7 +90,7 @@ void collect(Content *c, const QByteArray &path, QVector<Node> &out)
     Headers::ContentType *ct = c->contentType(false);
     const QVector<Content *> contents = c->contents();
     out.append({path, ct ? ct->mimeType() : QByteArray(), ct ? int(ct->category()) : -1,
-        contents.isEmpty() ? c->decodedContent() : QByteArray()});
+        contents.isEmpty() ? c->decodedContent() : QByteArray(), fieldValues(c)});
     for (int i = 0; i < contents.size(); ++i) {
         collect(contents.at(i), path + '_' + QByteArray::number(i + 1), out);
     }
@@ -191,17 +199,21 @@ private Q_SLOTS:
     void decodedBodiesMatch();
 };
 
+static QVector<QPair<QString, QString>> decodedLeaves();
+
 void CorpusTest::initTestCase()
 {
-    if (!QDir(corpusDir()).exists()) {
-        QSKIP("no corpus folder");
-    }
+    REQUIRE_CORPUS();
+    const int messages = TestSupport::corpusMessageFiles().size();
+    QVERIFY2(messages >= 75, qPrintable(QString::number(messages)));
+    const int leaves = decodedLeaves().size();
+    QVERIFY2(leaves >= 37, qPrintable(QString::number(leaves)));
 }
 
 static void messageRows()
 {
     QTest::addColumn<QString>("file");
-    for (const QString &file : corpusMessages()) {
+    for (const QString &file : TestSupport::corpusMessageFiles()) {
         QTest::newRow(file.toUtf8().constData()) << file;
     }
 }
@@ -235,11 +247,13 @@ static void checkRoundTrip(const QString &file)
     bool categoriesChanged = false;
     for (int i = 0; i < before.size(); ++i) {
         Node got = after.at(i);
+        got.fields = withoutAddedFields(got.fields, before.at(i).fields);
         categoriesChanged |= got.category != before.at(i).category;
         if (ignoreCategories) {
             got.category = before.at(i).category;
         }
         QCOMPARE(got, before.at(i));
+        QCOMPARE(got.fields, before.at(i).fields);
     }
     QVERIFY2(categoriesChanged == ignoreCategories, "the list of category changes is out of date");
     // Assembly of our own output is a fixed point, except where a header renders a value that
@@ -266,19 +280,28 @@ void CorpusTest::contentRoundTripKeepsTree()
     checkRoundTrip<Content>(file);
 }
 
+// (message, leaf file) for each decoded body that mime4j gives with its messages.
+static QVector<QPair<QString, QString>> decodedLeaves()
+{
+    QVector<QPair<QString, QString>> leaves;
+    const QDir dir(TestSupport::corpusDir() + QStringLiteral("/mime4j-testmsgs"));
+    static const QRegularExpression nameAttribute(QStringLiteral("<(?:text|binary)-body name=\"([^\"]+)\""));
+    for (const QString &xml : dir.entryList({QStringLiteral("*_decoded.xml")}, QDir::Files, QDir::Name)) {
+        const QString message = xml.chopped(int(sizeof("_decoded.xml")) - 1);
+        const QByteArray list = TestSupport::corpusFile(QStringLiteral("mime4j-testmsgs/") + xml);
+        for (auto it = nameAttribute.globalMatch(QString::fromUtf8(list)); it.hasNext();) {
+            leaves.append({message, it.next().captured(1)});
+        }
+    }
+    return leaves;
+}
+
 void CorpusTest::decodedBodiesMatch_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("leaf");
-    const QDir dir(corpusDir() + QStringLiteral("/mime4j-testmsgs"));
-    static const QRegularExpression nameAttribute(QStringLiteral("<(?:text|binary)-body name=\"([^\"]+)\""));
-    for (const QString &xml : dir.entryList({QStringLiteral("*_decoded.xml")}, QDir::Files, QDir::Name)) {
-        const QString message = xml.chopped(int(sizeof("_decoded.xml")) - 1);
-        auto it = nameAttribute.globalMatch(QString::fromUtf8(readFile(dir.filePath(xml))));
-        while (it.hasNext()) {
-            const QString leaf = it.next().captured(1);
-            QTest::newRow(leaf.toUtf8().constData()) << message << leaf;
-        }
+    for (const auto &leaf : decodedLeaves()) {
+        QTest::newRow(leaf.second.toUtf8().constData()) << leaf.first << leaf.second;
     }
 }
 
@@ -292,7 +315,7 @@ void CorpusTest::decodedBodiesMatch()
     const QByteArray path = pathOf.match(leaf).captured(1).toLatin1();
     Content *c = entityAt(m.get(), path);
     const QString exception = decodedException(leaf);
-    const QByteArray expected = readFile(corpusDir() + QStringLiteral("/mime4j-testmsgs/") + leaf);
+    const QByteArray expected = TestSupport::corpusFile(QStringLiteral("mime4j-testmsgs/") + leaf);
     if (!exception.isEmpty()) {
         QVERIFY2(!c || !sameDecodedBody(c->decodedContent(), expected), "listed as an exception but matches now");
         return;

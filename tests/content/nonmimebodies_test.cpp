@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // uuencoded and yEnc files inside plain text bodies become attachments or "message/partial".
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
 #include <velmo/newsarticle.h>
 #include <velmo/util.h>
 
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -71,10 +72,10 @@ quint32 crc32(const QByteArray &data)
     return ~crc;
 }
 
-QByteArray corpusFile(const QString &name)
+// One of the yEnc articles of the corpus.
+QByteArray yencCorpusFile(const QString &name)
 {
-    QFile f(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/yenc/") + name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return TestSupport::corpusFile(QStringLiteral("mimekit/yenc/") + name);
 }
 
 void verifyFileChild(Content *child, const QByteArray &type, const QString &name, const QByteArray &data)
@@ -239,10 +240,9 @@ void NonMimeBodiesTest::yencFile()
 
 void NonMimeBodiesTest::yencCorpusSimple()
 {
-    const QByteArray raw = corpusFile(QStringLiteral("simple.msg"));
-    if (raw.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
+    const QByteArray raw = yencCorpusFile(QStringLiteral("simple.msg"));
+    QVERIFY(!raw.isEmpty());
     NewsArticle article;
     article.setContent(CRLFtoLF(raw));
     article.parse();
@@ -260,11 +260,10 @@ void NonMimeBodiesTest::yencCorpusSimple()
 
 void NonMimeBodiesTest::yencCorpusJoystick()
 {
-    const QByteArray first = corpusFile(QStringLiteral("00000020.ntx"));
-    const QByteArray second = corpusFile(QStringLiteral("00000021.ntx"));
-    if (first.isEmpty() || second.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
+    const QByteArray first = yencCorpusFile(QStringLiteral("00000020.ntx"));
+    const QByteArray second = yencCorpusFile(QStringLiteral("00000021.ntx"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
     int part = 0;
     for (const QByteArray &raw : {first, second}) {
         ++part;

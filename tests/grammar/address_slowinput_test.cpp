@@ -1,27 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Huge and hostile address input finishes. Each case is linear in its size; the bound is only
-// there to turn a quadratic regression into a failure rather than a hang.
+// Huge and hostile address input: reading it takes time linear in its size, and what is written
+// of it stays one line.
+#include "testsupport.h"
+
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Velmo;
 
 namespace {
-
-constexpr qint64 kGenerousBoundMs = 60000;
-
-QByteArray repeated(const QByteArray &piece, int count)
-{
-    QByteArray rv;
-    rv.reserve(piece.size() * count);
-    for (int i = 0; i < count; ++i) {
-        rv += piece;
-    }
-    return rv;
-}
 
 // Every way the address headers read a value, on the same bytes.
 void readEverywhere(const QByteArray &input)
@@ -51,100 +40,96 @@ class AddressSlowInputTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void finishes_data();
-    void finishes();
-    void encodedWordStartInEveryElementFinishes_data();
-    void encodedWordStartInEveryElementFinishes();
+    void readingIsLinear_data();
+    void readingIsLinear();
     void hugeListIsRead();
     void hugeNamesRender();
     void unterminatedAtEveryPosition();
 };
 
-void AddressSlowInputTest::finishes_data()
+void AddressSlowInputTest::readingIsLinear_data()
 {
-    QTest::addColumn<QByteArray>("input");
-    const int entries = 100000;
-    const int megabyte = 1 << 20;
+    using TestSupport::Input;
+    using TestSupport::repeating;
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<int>("n");
+    const int entries = 10000;
+    const int bytes = 100000;
 
-    QTest::newRow("100k name-addrs") << repeated("John Doe <jd@example.org>, ", entries);
-    QTest::newRow("100k bare addresses with comment names") << repeated("jd@example.org (John), ", entries);
-    QTest::newRow("100k quoted names") << repeated("\"Doe, John\" <jd@example.org>, ", entries);
-    QTest::newRow("100k groups") << repeated("team: a@x, b@y;, ", entries);
-    QTest::newRow("one group of 100k members") << "team: " + repeated("a@x, ", entries) + ';';
-    QTest::newRow("100k routes") << repeated("<@a,@b:u@x>, ", entries);
-    QTest::newRow("100k separators then junk") << repeated(", ;", entries) + '<';
-    QTest::newRow("100k phrases with escaped quotes") << repeated("a \"\\\" <u@x>, ", entries);
+    QTest::newRow("name-addrs") << repeating("John Doe <jd@example.org>, ") << entries;
+    QTest::newRow("bare addresses with comment names") << repeating("jd@example.org (John), ") << entries;
+    QTest::newRow("quoted names") << repeating("\"Doe, John\" <jd@example.org>, ") << entries;
+    QTest::newRow("groups") << repeating("team: a@x, b@y;, ") << entries;
+    QTest::newRow("one group of many members") << repeating("a@x, ", "team: ", ";") << entries;
+    QTest::newRow("routes") << repeating("<@a,@b:u@x>, ") << entries;
+    QTest::newRow("separators then junk") << repeating(", ;", QByteArray(), "<") << entries;
+    QTest::newRow("phrases with escaped quotes") << repeating("a \"\\\" <u@x>, ") << entries;
 
-    QTest::newRow("1 MB quoted name") << '"' + QByteArray(megabyte, 'x') + "\" <a@x>";
-    QTest::newRow("1 MB name of atoms") << repeated("ab ", megabyte / 3) + "<a@x>";
-    QTest::newRow("1 MB name of dots") << "a" + QByteArray(megabyte, '.') + "<a@x>";
-    QTest::newRow("1 MB name of encoded words") << repeated("=?utf-8?q?a?= ", megabyte / 14) + "<a@x>";
-    QTest::newRow("1 MB name of encoded-word starts") << repeated("=?a?q?b ", megabyte / 8) + "<a@x>";
-    QTest::newRow("1 MB name of escaped quotes") << '"' + repeated("\\\"", megabyte / 2) + "\" <a@x>";
-    QTest::newRow("1 MB comment name") << "a@x (" + QByteArray(megabyte, 'x') + ')';
-    QTest::newRow("1 MB local part") << repeated("a.", megabyte / 2) + "a@x";
-    QTest::newRow("1 MB domain literal") << "a@[" + QByteArray(megabyte, '[') + ']';
-    QTest::newRow("1 MB identifier list") << repeated("<a@x> ", megabyte / 6);
+    QTest::newRow("quoted name") << repeating("x", "\"", "\" <a@x>") << bytes;
+    QTest::newRow("name of atoms") << repeating("ab ", QByteArray(), "<a@x>") << bytes / 3;
+    QTest::newRow("name of dots") << repeating(".", "a", "<a@x>") << bytes;
+    QTest::newRow("name of encoded words") << repeating("=?utf-8?q?a?= ", QByteArray(), "<a@x>") << bytes / 14;
+    QTest::newRow("name of encoded-word starts") << repeating("=?a?q?b ", QByteArray(), "<a@x>") << bytes / 8;
+    QTest::newRow("name of escaped quotes") << repeating("\\\"", "\"", "\" <a@x>") << bytes / 2;
+    QTest::newRow("comment name") << repeating("x", "a@x (", ")") << bytes;
+    QTest::newRow("local part") << repeating("a.", QByteArray(), "a@x") << bytes / 2;
+    QTest::newRow("domain literal") << repeating("[", "a@[", "]") << bytes;
+    QTest::newRow("identifier list") << repeating("<a@x> ") << bytes / 6;
 
-    QTest::newRow("10k nested comments") << repeated("(", 10000) + repeated(")", 10000) + "a@x";
-    QTest::newRow("10k unclosed nested comments") << repeated("(", 10000) + "a@x";
-    QTest::newRow("10k nested comment names") << "a@x " + repeated("(", 10000) + repeated(")", 10000);
-    QTest::newRow("10k comments between words") << repeated("a (b) ", 10000) + "<a@x>";
+    const int levels = 1000;
+    QTest::newRow("nested comments") << Input([](int n) { return QByteArray(n, '(') + QByteArray(n, ')') + "a@x"; })
+                                     << levels;
+    QTest::newRow("unclosed nested comments") << repeating("(", QByteArray(), "a@x") << levels;
+    QTest::newRow("nested comment names")
+        << Input([](int n) { return "a@x " + QByteArray(n, '(') + QByteArray(n, ')'); }) << levels;
+    QTest::newRow("comments between words") << repeating("a (b) ", QByteArray(), "<a@x>") << levels;
 
-    QTest::newRow("unterminated quote before 100k") << '"' + repeated("a@x, ", entries);
-    QTest::newRow("unterminated comment before 100k") << '(' + repeated("a@x, ", entries);
-    QTest::newRow("unterminated angle after 100k") << repeated("a@x, ", entries) + "<a@x";
-    QTest::newRow("unterminated literal after 100k") << repeated("a@x, ", entries) + "a@[x";
-    QTest::newRow("100k unterminated comments") << repeated("(a@x, ", entries);
-    QTest::newRow("100k unterminated quotes") << repeated("\"a@x, ", entries);
-    QTest::newRow("100k open brackets") << repeated("<", entries);
+    QTest::newRow("unterminated quote before a list") << repeating("a@x, ", "\"") << entries;
+    QTest::newRow("unterminated comment before a list") << repeating("a@x, ", "(") << entries;
+    QTest::newRow("unterminated angle after a list") << repeating("a@x, ", QByteArray(), "<a@x") << entries;
+    QTest::newRow("unterminated literal after a list") << repeating("a@x, ", QByteArray(), "a@[x") << entries;
+    QTest::newRow("unterminated comments") << repeating("(a@x, ") << entries;
+    QTest::newRow("unterminated quotes") << repeating("\"a@x, ") << entries;
+    QTest::newRow("open brackets") << repeating("<") << entries;
     // Every element's quoted string, comment or literal reads on into the elements behind it.
-    QTest::newRow("100k escaped quotes") << repeated("\"a\\\", ", entries);
-    QTest::newRow("100k escaped comment closers") << repeated("(a\\), ", entries);
-    QTest::newRow("100k comment names with escaped closers") << repeated("u@x (a\\), ", entries);
-    QTest::newRow("100k phrases with escaped comment closers") << repeated("a (b\\), ", entries);
-    QTest::newRow("100k literals with escaped closers") << repeated("a@[x\\], ", entries);
+    QTest::newRow("escaped quotes") << repeating("\"a\\\", ") << entries;
+    QTest::newRow("escaped comment closers") << repeating("(a\\), ") << entries;
+    QTest::newRow("comment names with escaped closers") << repeating("u@x (a\\), ") << entries;
+    QTest::newRow("phrases with escaped comment closers") << repeating("a (b\\), ") << entries;
+    QTest::newRow("literals with escaped closers") << repeating("a@[x\\], ") << entries;
+
+    // Each of these elements holds an encoded-word start whose "?=" is never found, so each
+    // phrase, quoted-string or comment reader would look to the end of the input; an address
+    // list calls them once per element, so they must share what those looks found.
+    QTest::newRow("encoded-word starts in names") << repeating("=?a?q?b? <u@x>, ") << entries;
+    QTest::newRow("encoded-word charsets without end") << repeating("=?a <u@x>, ") << entries;
+    QTest::newRow("encoded-word starts in quotes") << repeating("\"=?a?q?\" <u@x>, ") << entries;
+    QTest::newRow("encoded-word starts in comments") << repeating("u@x (=?a?q?), ") << entries;
+    QTest::newRow("encoded-word starts in local parts") << repeating("\"=?a?q?\"@x, ") << entries;
+    QTest::newRow("encoded-word starts in domain literals") << repeating("u@[=?a?q?], ") << entries;
+    QTest::newRow("encoded-word starts in group names") << repeating("=?a?q?b? g: u@x;, ") << entries;
 }
 
-void AddressSlowInputTest::finishes()
+void AddressSlowInputTest::readingIsLinear()
 {
-    QFETCH(QByteArray, input);
-    QElapsedTimer timer;
-    timer.start();
-    readEverywhere(input);
-    QVERIFY2(timer.elapsed() < kGenerousBoundMs, QByteArray::number(timer.elapsed()).constData());
+    QFETCH(TestSupport::Input, input);
+    QFETCH(int, n);
+    const auto growth = TestSupport::measureGrowth(n, input, readEverywhere);
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
-
-// Each of these elements holds an encoded-word start whose "?=" is never found, so each phrase,
-// quoted-string or comment reader would look to the end of the input; an address list calls them
-// once per element, so they must share what those looks found.
-void AddressSlowInputTest::encodedWordStartInEveryElementFinishes_data()
-{
-    QTest::addColumn<QByteArray>("input");
-    const int entries = 100000;
-    QTest::newRow("in names") << repeated("=?a?q?b? <u@x>, ", entries);
-    QTest::newRow("charsets without end") << repeated("=?a <u@x>, ", entries);
-    QTest::newRow("in quotes") << repeated("\"=?a?q?\" <u@x>, ", entries);
-    QTest::newRow("in comments") << repeated("u@x (=?a?q?), ", entries);
-    QTest::newRow("in local parts") << repeated("\"=?a?q?\"@x, ", entries);
-    QTest::newRow("in domain literals") << repeated("u@[=?a?q?], ", entries);
-    QTest::newRow("in group names") << repeated("=?a?q?b? g: u@x;, ", entries);
-}
-
-void AddressSlowInputTest::encodedWordStartInEveryElementFinishes() { finishes(); }
 
 void AddressSlowInputTest::hugeListIsRead()
 {
-    const int entries = 100000;
+    const int entries = TestSupport::scaled(100000);
     Headers::To to;
-    to.from7BitString(repeated("John Doe <jd@example.org>, ", entries));
+    to.from7BitString(QByteArray("John Doe <jd@example.org>, ").repeated(entries));
     QCOMPARE(to.mailboxes().size(), entries);
     QCOMPARE(Types::Mailbox::listFrom7BitString(to.as7BitString(false)).size(), entries);
 }
 
 void AddressSlowInputTest::hugeNamesRender()
 {
-    const int megabyte = 1 << 20;
+    const int megabyte = TestSupport::scaled(1 << 20);
     for (const QString &name : {QString(megabyte, QLatin1Char('x')), QString(megabyte, QChar(0x141)),
              QStringLiteral("a\"\\").repeated(megabyte / 3), QStringLiteral("a\r\n").repeated(megabyte / 3)}) {
         Types::Mailbox mbox;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "corpusfields.h"
+#include "testsupport.h"
 
 #include <velmo/headerparsing.h>
 
@@ -210,14 +210,14 @@ void DateTimeTest::truncatedAtEveryPosition()
 // Every Date of real mail parses, and what the Date header writes reads back as the same instant.
 void DateTimeTest::corpusDates()
 {
-    const auto fields = corpusFields("Date");
-    if (fields.isEmpty()) {
-        QSKIP("no corpus");
-    }
+    REQUIRE_CORPUS();
+    const auto fields = TestSupport::corpusFields("Date");
+    QVERIFY2(fields.size() >= 61 && TestSupport::messagesWithFields(fields) >= 48,
+        qPrintable(QString::number(fields.size())));
     for (const auto &field : fields) {
         QDateTime parsed;
-        QVERIFY2(parseExact(field.second, parsed),
-            qPrintable(field.first + QLatin1String(": ") + QString::fromLatin1(field.second)));
+        QVERIFY2(parseExact(field.value, parsed),
+            qPrintable(field.file + QLatin1String(": ") + QString::fromLatin1(field.value)));
         const QByteArray written = QLocale::c().toString(parsed, QStringLiteral("ddd, ")).toLatin1()
             + parsed.toString(Qt::RFC2822Date).toLatin1();
         QDateTime reread;

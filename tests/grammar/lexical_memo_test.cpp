@@ -3,6 +3,7 @@
 // values built from the delimiters of the header grammar are read once with the memo shared among
 // all calls and once with every call learning only from itself, and the two transcripts compared.
 #include "grammar/lexical_p.h"
+#include "testsupport.h"
 
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
@@ -200,9 +201,10 @@ private Q_SLOTS:
 
 void LexicalMemoTest::sharedMemoReadsAsLocalMemos()
 {
-    // A fixed seed, so that a failure can be read again.
+    // A fixed seed, so that a failure can be read again; sanitizer and memcheck runs read fewer.
     QRandomGenerator random(20240611);
-    for (int round = 0; round < 1000; ++round) {
+    const int rounds = TestSupport::scaled(1000);
+    for (int round = 0; round < rounds; ++round) {
         const QByteArray value = randomValue(random);
         QVector<int> order(value.size());
         std::iota(order.begin(), order.end(), 0);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "corpusfields.h"
+#include "testsupport.h"
 
 #include <velmo/headerparsing.h>
 
@@ -233,16 +233,16 @@ void ParameterListTest::truncatedAtEveryPosition()
 // The parameters of real Content-Type fields read, and every multipart one names its boundary.
 void ParameterListTest::corpusParameters()
 {
-    const auto fields = corpusFields("Content-Type");
-    if (fields.isEmpty()) {
-        QSKIP("no corpus");
-    }
+    REQUIRE_CORPUS();
+    const auto fields = TestSupport::corpusFields("Content-Type");
+    QVERIFY2(fields.size() >= 193 && TestSupport::messagesWithFields(fields) >= 63,
+        qPrintable(QString::number(fields.size())));
     for (const auto &field : fields) {
-        const int semicolon = field.second.indexOf(';');
-        const Outcome outcome = parse(semicolon < 0 ? QByteArray() : field.second.mid(semicolon));
-        const QString where = field.first + QLatin1String(": ") + QString::fromLatin1(field.second);
+        const int semicolon = field.value.indexOf(';');
+        const Outcome outcome = parse(semicolon < 0 ? QByteArray() : field.value.mid(semicolon));
+        const QString where = field.file + QLatin1String(": ") + QString::fromLatin1(field.value);
         QVERIFY2(outcome.ok, qPrintable(where));
-        if (field.second.toLower().startsWith("multipart/")) {
+        if (field.value.toLower().startsWith("multipart/")) {
             QVERIFY2(!outcome.parameters.value(QStringLiteral("boundary")).isEmpty(), qPrintable(where));
         }
     }

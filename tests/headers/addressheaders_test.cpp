@@ -3,14 +3,13 @@
 #include <velmo/headers.h>
 #include <velmo/util.h>
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
 
 #include <iterator>
 #include <memory>
 
 #include "headers/tokenizerwarnings.h"
+#include "testsupport.h"
 
 using namespace Velmo;
 using namespace Velmo::Headers;
@@ -274,24 +273,12 @@ void AddressHeadersTest::returnPathWithName()
 // nothing (the first may normalise white space inside names).
 void AddressHeadersTest::corpusRoundTrip()
 {
-    const QDir corpus(QStringLiteral(VELMO_CORPUS_DIR));
-    if (!corpus.exists()) {
-        QSKIP("corpus not available");
-    }
-    const QStringList patterns {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt")};
-    QStringList paths;
-    for (const QString &sub : corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QDir dir(corpus.filePath(sub));
-        for (const QString &name : dir.entryList(patterns, QDir::Files)) {
-            paths.append(dir.filePath(name));
-        }
-    }
-
+    REQUIRE_CORPUS();
     int values = 0;
-    for (const QString &path : qAsConst(paths)) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray message = CRLFtoLF(file.readAll());
+    int messages = 0;
+    for (const QString &path : TestSupport::corpusMessageFiles()) {
+        const QByteArray message = TestSupport::corpusMessage(path);
+        messages += !message.isEmpty();
         for (const char *name : {"From", "To", "Cc", "Reply-To", "Sender"}) {
             const QByteArray value = extractHeader(message, name);
             if (value.isEmpty()) {
@@ -311,7 +298,7 @@ void AddressHeadersTest::corpusRoundTrip()
             QCOMPARE(third.as7BitString(false), again);
         }
     }
-    QVERIFY(values > 0);
+    QVERIFY2(messages >= 75 && values >= 100, qPrintable(QString::number(values)));
 }
 
 QTEST_GUILESS_MAIN(AddressHeadersTest)

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testsupport.h"
+
 #include <velmo/headers.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -20,37 +19,10 @@ private Q_SLOTS:
     void roundTrip();
 
 private:
-    struct Field
-    {
-        QString file;
-        QByteArray name;
-        QByteArray value;
-    };
-    QVector<Field> mFields;
+    QVector<TestSupport::CorpusField> mFields;
 };
 
 namespace {
-
-// Every line of @p message that looks like a field, with its continuation lines unfolded
-// (RFC 5322 2.2.3): the heads of nested parts count too, and stray body lines do no harm.
-QVector<QPair<QByteArray, QByteArray>> fieldLines(QByteArray message)
-{
-    message.replace("\r\n", "\n");
-    QVector<QPair<QByteArray, QByteArray>> fields;
-    bool inField = false;
-    for (const QByteArray &line : message.split('\n')) {
-        if (inField && (line.startsWith(' ') || line.startsWith('\t'))) {
-            fields.last().second += line;
-            continue;
-        }
-        const int colon = line.indexOf(':');
-        inField = colon > 0 && !line.left(colon).contains(' ');
-        if (inField) {
-            fields.append({line.left(colon), line.mid(colon + 1).trimmed()});
-        }
-    }
-    return fields;
-}
 
 std::unique_ptr<Base> makeHeader(const QByteArray &name)
 {
@@ -106,31 +78,20 @@ QString state(const Base *h)
 
 void MimeHeadersCorpusTest::initTestCase()
 {
-    const QDir corpus(QStringLiteral(VELMO_CORPUS_DIR));
-    if (!corpus.exists()) {
-        QSKIP("corpus absent");
-    }
-    QDirIterator it(corpus.path(), {QStringLiteral("*.msg"), QStringLiteral("*.txt"), QStringLiteral("*.eml")},
-        QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        for (const auto &field : fieldLines(file.readAll())) {
-            if (makeHeader(field.first)) {
-                mFields.append({file.fileName(), field.first, field.second});
-            }
+    REQUIRE_CORPUS();
+    for (const TestSupport::CorpusField &field : TestSupport::corpusFields()) {
+        if (makeHeader(field.name)) {
+            mFields.append(field);
         }
     }
-    if (mFields.isEmpty()) {
-        QSKIP("no MIME headers in the corpus");
-    }
+    QVERIFY2(mFields.size() >= 394 && TestSupport::messagesWithFields(mFields) >= 71,
+        qPrintable(QString::number(mFields.size()) + QLatin1Char(' ')
+            + QString::number(TestSupport::messagesWithFields(mFields))));
 }
 
 void MimeHeadersCorpusTest::roundTrip()
 {
-    for (const Field &field : qAsConst(mFields)) {
+    for (const TestSupport::CorpusField &field : qAsConst(mFields)) {
         const std::unique_ptr<Base> first = makeHeader(field.name);
         first->from7BitString(field.value);
         const QByteArray wire = first->as7BitString(false);

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testsupport.h"
+
 #include <velmo/headers.h>
 
 #include <QTest>
@@ -11,14 +13,15 @@ using namespace Velmo;
 using namespace Velmo::Headers;
 
 // Random values built from the bytes the header grammar reacts to: whatever they hold, parsing
-// terminates, and no rendering carries a line break of its own.
+// terminates, no rendering carries a line break of its own, and huge values take linear time.
 class MimeHeadersHostileTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void noLineBreakInAnyRendering();
     void keywordsRenderingReadsBack();
-    void hugeValuesFinish();
+    void hugeValuesAreLinear_data();
+    void hugeValuesAreLinear();
 };
 
 namespace {
@@ -94,26 +97,33 @@ void MimeHeadersHostileTest::keywordsRenderingReadsBack()
     }
 }
 
-void MimeHeadersHostileTest::hugeValuesFinish()
+void MimeHeadersHostileTest::hugeValuesAreLinear_data()
 {
-    const int n = 200000;
-    const QByteArray values[] = {
-        QByteArray(n, ','),
-        QByteArray("a, ").repeated(n / 3),
-        QByteArray("=?").repeated(n / 2),
-        QByteArray("; a=b").repeated(n / 5),
-        QByteArray("text/plain; ") + QByteArray("a*0*=x; ").repeated(n / 8),
-        QByteArray(n, '('),
-        QByteArray("\"").repeated(n),
-    };
+    using TestSupport::repeating;
+    QTest::addColumn<TestSupport::Input>("value");
+    QTest::addColumn<int>("n");
+    QTest::newRow("commas") << repeating(",") << 200000;
+    QTest::newRow("list of atoms") << repeating("a, ") << 70000;
+    QTest::newRow("encoded-word starts") << repeating("=?") << 100000;
+    QTest::newRow("parameters") << repeating("; a=b") << 40000;
+    QTest::newRow("continuations") << repeating("a*0*=x; ", "text/plain; ") << 25000;
+    QTest::newRow("comment openers") << repeating("(") << 200000;
+    QTest::newRow("quotes") << repeating("\"") << 200000;
+}
+
+void MimeHeadersHostileTest::hugeValuesAreLinear()
+{
+    QFETCH(TestSupport::Input, value);
+    QFETCH(int, n);
     const auto makers = headerMakers();
-    for (const QByteArray &value : values) {
+    const auto growth = TestSupport::measureGrowth(n, value, [&makers](const QByteArray &input) {
         for (const auto &make : makers) {
             std::unique_ptr<Base> h(make());
-            h->from7BitString(value);
+            h->from7BitString(input);
             QVERIFY(!h->as7BitString(true).contains('\n'));
         }
-    }
+    });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 QTEST_GUILESS_MAIN(MimeHeadersHostileTest)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
 #include "parsers/multipartparser.h"
+#include "testsupport.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using Velmo::Parser::MultipartParser;
@@ -14,7 +14,7 @@ private Q_SLOTS:
     void split_data();
     void split();
     void boundaryWithLineBreak();
-    void hugeInputsFinish();
+    void splittingIsLinear();
 };
 
 void MultipartParserTest::split_data()
@@ -100,37 +100,72 @@ void MultipartParserTest::boundaryWithLineBreak()
     QCOMPARE(atStart.parts(), (QList<QByteArray> {"x"}));
 }
 
-// Only that these finish: each would take hours if the search restarted from the part's start
-// or compared the delimiter across lines.
-void MultipartParserTest::hugeInputsFinish()
+namespace {
+
+// A body and the boundary to split it at.
+struct Split
 {
-    QElapsedTimer timer;
-    timer.start();
+    QByteArray body;
+    QByteArray boundary;
+};
 
-    QByteArray dashes("--b\n");
-    dashes += QByteArray("--c\n").repeated(25 * 1000 * 1000); // 100 MB of lines starting with "--"
-    MultipartParser manyDashes(dashes, "b");
-    QVERIFY(manyDashes.parse());
-    QCOMPARE(manyDashes.parts().size(), 1);
-    dashes.clear();
+} // namespace
 
-    QByteArray manyParts = QByteArray("--b\nx\n").repeated(100000) + "--b--\n";
-    MultipartParser parts(manyParts, "b");
-    QVERIFY(parts.parse());
-    QCOMPARE(parts.parts().size(), 100000);
+// Splitting takes time linear in the size: it would be quadratic if the search restarted from
+// the part's start or compared the delimiter across lines.
+void MultipartParserTest::splittingIsLinear()
+{
+    using TestSupport::measureGrowth;
+    const auto lines = measureGrowth(
+        250000,
+        [](int n) {
+            return Split {"--b\n" + QByteArray("--c\n").repeated(n), "b"};
+        },
+        [](const Split &in) {
+            MultipartParser parser(in.body, in.boundary);
+            QVERIFY(parser.parse());
+            QCOMPARE(parser.parts().size(), 1);
+        });
+    QVERIFY2(lines.isLinear(), ("lines starting with --: " + lines.report()).constData());
 
-    const QByteArray longBoundary(100000, 'q');
-    const QByteArray nearMisses = QByteArray("--" + longBoundary.left(99999) + "\n").repeated(200);
-    MultipartParser longOne(nearMisses + "--" + longBoundary + "\nx", longBoundary);
-    QVERIFY(longOne.parse());
-    QCOMPARE(longOne.parts(), (QList<QByteArray> {"x"}));
+    const auto parts = measureGrowth(
+        20000,
+        [](int n) {
+            return Split {QByteArray("--b\nx\n").repeated(n) + "--b--\n", "b"};
+        },
+        [](const Split &in) {
+            MultipartParser parser(in.body, in.boundary);
+            QVERIFY(parser.parse());
+            QCOMPARE(parser.parts().size(), int(in.body.count("\nx\n")));
+        });
+    QVERIFY2(parts.isLinear(), ("many parts: " + parts.report()).constData());
 
-    // Every line start matches all but the last byte of a delimiter that spans 20000 lines.
-    const QByteArray lineBoundary = QByteArray("q\n--").repeated(20000) + "X";
-    MultipartParser spanning(QByteArray("--q\n").repeated(1000000), lineBoundary);
-    QVERIFY(!spanning.parse());
+    // Lines that match all of a long delimiter but its last byte.
+    const QByteArray longBoundary(1000, 'q');
+    const auto nearMisses = measureGrowth(
+        2000,
+        [&](int n) {
+            return Split {QByteArray("--" + longBoundary.chopped(1) + "\n").repeated(n) + "--" + longBoundary + "\nx",
+                longBoundary};
+        },
+        [](const Split &in) {
+            MultipartParser parser(in.body, in.boundary);
+            QVERIFY(parser.parse());
+            QCOMPARE(parser.parts(), (QList<QByteArray> {"x"}));
+        });
+    QVERIFY2(nearMisses.isLinear(), ("near misses: " + nearMisses.report()).constData());
 
-    QVERIFY2(timer.elapsed() < 120000, "splitting took far too long");
+    // Every line start matches all but the last byte of a delimiter that spans many lines.
+    const auto spanning = measureGrowth(
+        1000,
+        [](int n) {
+            return Split {QByteArray("--q\n").repeated(50 * n), QByteArray("q\n--").repeated(n) + "X"};
+        },
+        [](const Split &in) {
+            MultipartParser parser(in.body, in.boundary);
+            QVERIFY(!parser.parse());
+        });
+    QVERIFY2(spanning.isLinear(), ("delimiter across lines: " + spanning.report()).constData());
 }
 
 QTEST_GUILESS_MAIN(MultipartParserTest)

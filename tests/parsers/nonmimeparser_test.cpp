@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "parsers/nonmimeparser.h"
+#include "testsupport.h"
 
 #include <velmo/util.h>
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
 using namespace Velmo::Parser;
@@ -62,10 +61,10 @@ QByteArray yencEncode(const QByteArray &data)
     return out;
 }
 
-QByteArray corpusFile(const QString &name)
+// One of the yEnc articles of the corpus.
+QByteArray yencCorpusFile(const QString &name)
 {
-    QFile f(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/yenc/") + name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return TestSupport::corpusFile(QStringLiteral("mimekit/yenc/") + name);
 }
 
 } // namespace
@@ -80,8 +79,8 @@ private Q_SLOTS:
     void uuencode();
     void uuencodeTwoFiles();
     void uuencodeIncompleteWithoutSubject();
-    void uuencodeHugeBodies_data();
-    void uuencodeHugeBodies();
+    void uuencodeHugeBodiesAreLinear_data();
+    void uuencodeHugeBodiesAreLinear();
     void yenc_data();
     void yenc();
     void yencEscapesAndLineEnds();
@@ -250,40 +249,34 @@ void NonMimeParserTest::uuencodeIncompleteWithoutSubject()
     QCOMPARE(parser.plainText(), QByteArray());
 }
 
-void NonMimeParserTest::uuencodeHugeBodies_data()
+void NonMimeParserTest::uuencodeHugeBodiesAreLinear_data()
 {
-    QTest::addColumn<QByteArray>("source");
-    QTest::addColumn<int>("blocks");
+    using TestSupport::repeating;
+    QTest::addColumn<TestSupport::Input>("source");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<bool>("complete"); // every unit is one whole block
 
-    const int hundredMB = 100 * 1024 * 1024;
-    QByteArray plain(hundredMB, 'a');
-    for (int i = 80; i < plain.size(); i += 81) {
-        plain[i] = '\n';
-    }
-    QTest::newRow("100 MB without begin line") << plain << 0;
-
-    const QByteArray beginLine("begin 644\n");
-    QTest::newRow("100 MB of begin lines") << beginLine.repeated(hundredMB / beginLine.size()) << 0;
-    const QByteArray beginWithData = "begin 644 f\n" + fileLines;
+    QTest::newRow("lines without begin line") << repeating(QByteArray(80, 'a') + '\n') << 30000 << false;
+    QTest::newRow("only begin lines") << repeating("begin 644\n") << 250000 << false;
     // Each repetition adds two lines that are not full, so the block is soon no uuencode.
-    QTest::newRow("begin lines with data, never an end")
-        << beginWithData.repeated(hundredMB / 4 / beginWithData.size()) << 0;
-
+    const QByteArray beginWithData = "begin 644 f\n" + fileLines;
+    QTest::newRow("begin lines with data, never an end") << repeating(beginWithData) << 5000 << false;
     const QByteArray fullLine = "M" + QByteArray(60, '!') + "\n";
-    const QByteArray small = "begin 644 f\n" + fullLine + fullLine + "end\n";
-    QTest::newRow("many small complete blocks") << small.repeated(200000) << 200000;
+    QTest::newRow("many small complete blocks")
+        << repeating("begin 644 f\n" + fullLine + fullLine + "end\n") << 20000 << true;
 }
 
-void NonMimeParserTest::uuencodeHugeBodies()
+void NonMimeParserTest::uuencodeHugeBodiesAreLinear()
 {
-    QFETCH(QByteArray, source);
-    QFETCH(int, blocks);
-    QElapsedTimer timer;
-    timer.start();
-    UUEncoded parser(source, QByteArray());
-    QCOMPARE(parser.parse(), blocks > 0);
-    QCOMPARE(parser.blocks().size(), blocks);
-    QVERIFY2(timer.elapsed() < 60000, "the scan must be linear");
+    QFETCH(TestSupport::Input, source);
+    QFETCH(int, units);
+    QFETCH(bool, complete);
+    const auto growth = TestSupport::measureGrowth(units, source, [complete](const QByteArray &body) {
+        UUEncoded parser(body, QByteArray());
+        QCOMPARE(parser.parse(), complete);
+        QCOMPARE(parser.blocks().size(), complete ? int(body.count("\nend\n")) : 0);
+    });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 void NonMimeParserTest::yenc_data()
@@ -421,17 +414,17 @@ void NonMimeParserTest::yencHostileInput()
     QCOMPARE(empty.blocks().value(0), QByteArray());
 
     const QByteArray small = "=ybegin line=128 size=3 name=f\n" + yencEncode("abc") + "\n=yend size=3\n";
-    YENCEncoded many(small.repeated(200000));
+    const int count = TestSupport::scaled(200000);
+    YENCEncoded many(small.repeated(count));
     QVERIFY(many.parse());
-    QCOMPARE(many.blocks().size(), 200000);
+    QCOMPARE(many.blocks().size(), count);
 }
 
 void NonMimeParserTest::yencCorpusSimple()
 {
-    const QByteArray raw = corpusFile(QStringLiteral("simple.msg"));
-    if (raw.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
+    const QByteArray raw = yencCorpusFile(QStringLiteral("simple.msg"));
+    QVERIFY(!raw.isEmpty());
     const QByteArray body = Velmo::CRLFtoLF(raw).mid(Velmo::CRLFtoLF(raw).indexOf("\n\n") + 2);
     YENCEncoded parser(body);
     QVERIFY(parser.parse());
@@ -449,17 +442,16 @@ void NonMimeParserTest::yencCorpusSimple()
 
 void NonMimeParserTest::yencCorpusJoystick()
 {
-    const QByteArray expected = corpusFile(QStringLiteral("joystick.jpg"));
-    if (expected.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
+    const QByteArray expected = yencCorpusFile(QStringLiteral("joystick.jpg"));
+    QVERIFY(!expected.isEmpty());
     // Both articles, once with their CR LF line ends converted and once as received.
     QByteArray joined;
     const QStringList articles {QStringLiteral("00000020.ntx"), QStringLiteral("00000021.ntx")};
     for (int part = 1; part <= articles.size(); ++part) {
         QByteArray block;
         for (bool convert : {true, false}) {
-            const QByteArray raw = corpusFile(articles.at(part - 1));
+            const QByteArray raw = yencCorpusFile(articles.at(part - 1));
             YENCEncoded parser(convert ? Velmo::CRLFtoLF(raw) : raw);
             QVERIFY(parser.parse());
             QVERIFY(parser.isPartial());
@@ -481,10 +473,9 @@ void NonMimeParserTest::yencCorpusJoystick()
 
 void NonMimeParserTest::yencCorpusStateChanges()
 {
-    const QByteArray raw = corpusFile(QStringLiteral("state-changes.ntx"));
-    if (raw.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
+    const QByteArray raw = yencCorpusFile(QStringLiteral("state-changes.ntx"));
+    QVERIFY(!raw.isEmpty());
     YENCEncoded parser(raw);
     QVERIFY(parser.parse());
     QCOMPARE(parser.blockNames().value(0), QByteArray("testfile.txt"));

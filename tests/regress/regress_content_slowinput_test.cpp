@@ -1,66 +1,29 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Huge messages on which reading the content tree was once quadratic. Each case is linear in its
-// size; the bound only turns a quadratic regression into a failure rather than a hang.
+// Huge messages on which reading the content tree was once quadratic: reading them takes time
+// linear in their size.
+#include "testsupport.h"
+
 #include <velmo/velmo.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Velmo;
 
 namespace {
 
-constexpr qint64 kGenerousBoundMs = 60000;
-
-QByteArray repeated(const QByteArray &piece, int count)
+// A multipart/mixed of n copies of @p part (head and body), in @p prefix and @p suffix.
+TestSupport::Input multipart(
+    const QByteArray &part, const QByteArray &prefix = QByteArray(), const QByteArray &suffix = QByteArray())
 {
-    QByteArray rv;
-    rv.reserve(piece.size() * count);
-    for (int i = 0; i < count; ++i) {
-        rv += piece;
-    }
-    return rv;
+    return TestSupport::repeating(
+        "--b\n" + part, prefix + "Content-Type: multipart/mixed; boundary=b\n\n", "--b--\n" + suffix);
 }
 
-QByteArray multipart(const QByteArray &part, int count)
+// Asks isAttachment of every leaf of @p raw, which must have one leaf for each "--b" delimiter.
+void classifyEveryLeaf(const QByteArray &raw)
 {
-    return "Content-Type: multipart/mixed; boundary=b\n\n" + repeated("--b\n" + part, count) + "--b--\n";
-}
-
-} // namespace
-
-class RegressContentSlowInputTest : public QObject
-{
-    Q_OBJECT
-private Q_SLOTS:
-    void everyLeafClassified_data();
-    void everyLeafClassified();
-};
-
-void RegressContentSlowInputTest::everyLeafClassified_data()
-{
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("leaves");
-    const int parts = 100000;
-
-    // isAttachment asks for the main text of the message, which textContent() found by stacking
-    // every part of a level before looking at the first; and it asked for it about every leaf,
-    // so that a tree without text was walked once per part: quadratic in the parts.
-    QTest::newRow("100k parts without a type") << multipart("\nx\n", parts) << parts;
-    QTest::newRow("100k images") << multipart("Content-Type: image/png\n\nx\n", parts) << parts;
-    QTest::newRow("100k images inside one more multipart") << "Content-Type: multipart/mixed; boundary=a\n\n--a\n"
-            + multipart("Content-Type: image/png\n\nx\n", parts)
-            + "--a--\n" << parts;
-}
-
-void RegressContentSlowInputTest::everyLeafClassified()
-{
-    QFETCH(QByteArray, input);
-    QFETCH(int, leaves);
-    QElapsedTimer timer;
-    timer.start();
     Message m;
-    m.setContent(input);
+    m.setContent(raw);
     m.parse();
     int seen = 0;
     QVector<Content *> pending {&m};
@@ -73,8 +36,36 @@ void RegressContentSlowInputTest::everyLeafClassified()
         }
         pending += children;
     }
-    QCOMPARE(seen, leaves);
-    QVERIFY2(timer.elapsed() < kGenerousBoundMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(seen, int(raw.count("\n--b\n")));
+}
+
+} // namespace
+
+class RegressContentSlowInputTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void everyLeafClassifiedIsLinear_data();
+    void everyLeafClassifiedIsLinear();
+};
+
+void RegressContentSlowInputTest::everyLeafClassifiedIsLinear_data()
+{
+    QTest::addColumn<TestSupport::Input>("input");
+    // isAttachment asks for the main text of the message, which textContent() found by stacking
+    // every part of a level before looking at the first; and it asked for it about every leaf,
+    // so that a tree without text was walked once per part: quadratic in the parts.
+    QTest::newRow("parts without a type") << multipart("\nx\n");
+    QTest::newRow("images") << multipart("Content-Type: image/png\n\nx\n");
+    QTest::newRow("images inside one more multipart")
+        << multipart("Content-Type: image/png\n\nx\n", "Content-Type: multipart/mixed; boundary=a\n\n--a\n", "--a--\n");
+}
+
+void RegressContentSlowInputTest::everyLeafClassifiedIsLinear()
+{
+    QFETCH(TestSupport::Input, input);
+    const auto growth = TestSupport::measureGrowth(40000, input, classifyEveryLeaf);
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 QTEST_GUILESS_MAIN(RegressContentSlowInputTest)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // velmo-inspect as a user runs it: the built program, its output, its files and exit statuses.
+#include "testsupport.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -524,23 +525,12 @@ void InspectCliTest::hostileShapesFinish()
 
 void InspectCliTest::corpus()
 {
-    const QString corpusDir = QStringLiteral(VELMO_CORPUS_DIR);
-    if (!QDir(corpusDir).exists()) {
-        QSKIP("no corpus");
-    }
+    REQUIRE_CORPUS();
     QStringList files;
-    QDirIterator it(corpusDir,
-        {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt"), QStringLiteral("*.ntx")},
-        QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!path.contains(QLatin1String("_decoded")) && !path.endsWith(QLatin1String("LICENSE.txt"))
-            && !path.endsWith(QLatin1String("NOTICE.txt"))) {
-            files << path;
-        }
+    for (const QString &file : TestSupport::corpusMessageFiles()) {
+        files << QDir(TestSupport::corpusDir()).filePath(file);
     }
-    files.sort();
-    QVERIFY(files.size() > 50);
+    QVERIFY2(files.size() >= 75, qPrintable(QString::number(files.size())));
 
     const Run report = inspect(files);
     QVERIFY(!report.crashed);
@@ -564,8 +554,9 @@ void InspectCliTest::corpus()
 
     const Run check = inspect(QStringList {QStringLiteral("--check")} + files);
     QVERIFY(!check.crashed);
-    QVERIFY2(check.exitCode == 0 || check.exitCode == 1, check.err.constData());
-    QCOMPARE(check.exitCode == 1, check.out.contains(": differs\n"));
+    QVERIFY2(check.exitCode == 0 && !check.out.contains(": differs"), check.out.constData());
+    QVERIFY2(check.out.endsWith("checked " + QByteArray::number(files.size()) + " messages, 0 with differences\n"),
+        check.out.right(200).constData());
 
     QTemporaryDir dir;
     const Run extract = inspect(QStringList {QStringLiteral("--extract"), dir.path()} + files);

@@ -2,6 +2,7 @@
 // The names --extract derives from hostile attachment names, and the writer that never replaces
 // or follows an existing entry.
 #include "safename.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,16 +119,22 @@ void SafeNameTest::writerNeverReplacesExistingEntries()
     QCOMPARE(written.readAll(), QByteArray("new"));
 }
 
+// The n-th copy of a name gets the number n, found without trying the n - 1 numbers before it.
 void SafeNameTest::writerNumbersRepeatedNamesInLinearTime()
 {
-    QTemporaryDir dir;
-    UniqueFileWriter writer(dir.path());
-    QString error;
-    for (int i = 1; i <= 2000; ++i) {
-        const QString expected = i == 1 ? QStringLiteral("x") : QStringLiteral("x-%1").arg(i);
-        QCOMPARE(writer.write(QStringLiteral("x"), QByteArray::number(i), &error), dir.filePath(expected));
-    }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2000);
+    const auto growth = TestSupport::measureGrowth(
+        250, [](int n) { return n; },
+        [](int copies) {
+            QTemporaryDir dir;
+            UniqueFileWriter writer(dir.path());
+            QString error;
+            for (int i = 1; i <= copies; ++i) {
+                const QString expected = i == 1 ? QStringLiteral("x") : QStringLiteral("x-%1").arg(i);
+                QCOMPARE(writer.write(QStringLiteral("x"), QByteArray::number(i), &error), dir.filePath(expected));
+            }
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), copies);
+        });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 void SafeNameTest::writerReportsUnwritableDirectory()

@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+// What many tests share: the real mail of the corpus, hostile inputs built by repetition, and the
+// check that work on such input grows linearly with its size. Needs nothing of the library, so
+// the tests of the tools can use it too.
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+#include <QVector>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+
+#include <malloc.h>
+
+namespace TestSupport {
+
+// ---- The corpus: real mail written elsewhere -------------------------------------------------
+
+// $VELMO_CORPUS_DIR when it is set, else the folder the build was configured with.
+inline QString corpusDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("VELMO_CORPUS_DIR");
+    return fromEnvironment.isEmpty() ? QStringLiteral(VELMO_CORPUS_DIR) : fromEnvironment;
+}
+
+inline bool corpusPresent() { return QDir(corpusDir()).exists(); }
+
+// A CI run must not pass by skipping what it cannot find.
+inline bool corpusRequired() { return qgetenv("CI") == "true"; }
+
+// The messages of the corpus as paths relative to its folder, sorted: every *.msg, *.eml, *.txt
+// and *.ntx file but the licence texts and the decoded bodies that come with some messages.
+inline QStringList corpusMessageFiles()
+{
+    const QDir top(corpusDir());
+    QStringList files;
+    QDirIterator it(top.path(),
+        {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt"), QStringLiteral("*.ntx")},
+        QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = top.relativeFilePath(it.next());
+        const QString name = it.fileName();
+        if (name != QLatin1String("LICENSE.txt") && name != QLatin1String("NOTICE.txt")
+            && !name.contains(QLatin1String("_decoded"))) {
+            files << path;
+        }
+    }
+    files.sort();
+    return files;
+}
+
+// The bytes of one file below the corpus folder; empty when it cannot be read.
+inline QByteArray corpusFile(const QString &relativePath)
+{
+    QFile file(QDir(corpusDir()).filePath(relativePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The same with CR LF line ends made LF, as the library reads messages.
+inline QByteArray corpusMessage(const QString &relativePath) { return corpusFile(relativePath).replace("\r\n", "\n"); }
+
+// A line of a corpus message that looks like a header field, continuation lines unfolded
+// (RFC 5322 2.2.3).
+struct CorpusField
+{
+    QString file;
+    QByteArray name;
+    QByteArray value;
+};
+
+// Every field of the corpus messages: the heads of nested messages and parts count too, and body
+// lines that look like fields do no harm to tests that only read them.
+inline QVector<CorpusField> corpusFields()
+{
+    QVector<CorpusField> fields;
+    for (const QString &file : corpusMessageFiles()) {
+        bool inField = false;
+        for (const QByteArray &line : corpusMessage(file).split('\n')) {
+            if (inField && (line.startsWith(' ') || line.startsWith('\t'))) {
+                fields.last().value += line;
+                continue;
+            }
+            const int colon = line.indexOf(':');
+            inField = colon > 0 && !line.left(colon).contains(' ');
+            if (inField) {
+                fields.append({file, line.left(colon), line.mid(colon + 1)});
+            }
+        }
+    }
+    for (CorpusField &field : fields) {
+        field.value = field.value.trimmed();
+    }
+    return fields;
+}
+
+// The fields called @p name, ASCII case ignored.
+inline QVector<CorpusField> corpusFields(const QByteArray &name)
+{
+    QVector<CorpusField> named;
+    for (const CorpusField &field : corpusFields()) {
+        if (field.name.compare(name, Qt::CaseInsensitive) == 0) {
+            named.append(field);
+        }
+    }
+    return named;
+}
+
+// The number of messages that @p fields come from.
+inline int messagesWithFields(const QVector<CorpusField> &fields)
+{
+    QStringList files;
+    for (const CorpusField &field : fields) {
+        files << field.file;
+    }
+    files.removeDuplicates();
+    return int(files.size());
+}
+
+// ---- Hostile inputs and their cost -------------------------------------------------------------
+
+// Sanitizer and memcheck runs are ten to fifty times slower than a plain build, so they divide
+// the sizes of big inputs by $VELMO_TEST_SIZE_DIVISOR (10 in a sanitizer build when unset);
+// a quadratic step still shows at a tenth of the size.
+inline int sizeDivisor()
+{
+    bool ok = false;
+    const int fromEnvironment = qEnvironmentVariableIntValue("VELMO_TEST_SIZE_DIVISOR", &ok);
+    if (ok && fromEnvironment > 0) {
+        return fromEnvironment;
+    }
+#ifdef VELMO_TEST_SANITIZED
+    return 10;
+#else
+    return 1;
+#endif
+}
+
+inline int scaled(int n) { return std::max(1, n / sizeDivisor()); }
+
+// A hostile input of n units (entries, bytes, levels): rows of data-driven tests carry one.
+using Input = std::function<QByteArray(int n)>;
+
+// prefix, then @p piece n times, then suffix.
+inline Input repeating(
+    const QByteArray &piece, const QByteArray &prefix = QByteArray(), const QByteArray &suffix = QByteArray())
+{
+    return [=](int n) { return prefix + piece.repeated(n) + suffix; };
+}
+
+// The time that one step took on n and on 4 n units. A linear step takes about four times as
+// long on the larger input, a quadratic one sixteen times; more than six times fails.
+struct Growth
+{
+    int n = 0;
+    qint64 smallNs = 0;
+    qint64 largeNs = 0;
+    bool checkFailed = false; // a check inside the step failed and has been reported already
+
+    bool isLinear() const
+    {
+        // Below a millisecond the clock and the scheduler decide more than the work does.
+        const qint64 floorNs = 1000 * 1000;
+        return checkFailed || largeNs <= 6 * std::max(smallNs, floorNs);
+    }
+    QByteArray report() const
+    {
+        return "n = " + QByteArray::number(n) + ": " + QByteArray::number(smallNs / 1000)
+            + " us, 4 n: " + QByteArray::number(largeNs / 1000) + " us (ratio "
+            + QByteArray::number(double(largeNs) / double(std::max<qint64>(smallNs, 1)), 'f', 1)
+            + ", at most 6 allowed)";
+    }
+};
+
+// Times @p step on make(n) and on make(4 n); building the input is not timed. n starts at
+// scaled(@p n) and doubles (up to 16 times) until the step takes 5 ms, so that the inputs
+// outgrow the processor's caches and the clock's noise in every build. A busy machine only
+// ever makes a run slower, so the best of up to five runs of each size counts. Use as
+//     const auto growth = TestSupport::measureGrowth(n, make, step);
+//     QVERIFY2(growth.isLinear(), growth.report().constData());
+template<typename Make, typename Step>
+Growth measureGrowth(int n, Make make, Step step)
+{
+    // Blocks above 32 MB would come fresh from mmap on every run, and pay for their pages each
+    // time, where smaller ones reuse freed memory: keep every block in the heap, and the heap.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    Growth growth;
+    const auto timed = [&](const auto &input) {
+        QElapsedTimer timer;
+        timer.start();
+        step(input);
+        growth.checkFailed |= QTest::currentTestFailed();
+        return timer.nsecsElapsed();
+    };
+    const qint64 enoughNs = 5 * 1000 * 1000;
+    growth.n = scaled(n);
+    auto small = make(growth.n);
+    for (int doubled = 0; timed(small) < enoughNs && doubled < 4 && !growth.checkFailed; ++doubled) {
+        growth.n *= 2;
+        small = make(growth.n);
+    }
+    const auto large = make(4 * growth.n);
+    timed(large); // the heap grows to its size once, untimed
+    for (int attempt = 0; attempt < 5 && !growth.checkFailed; ++attempt) {
+        const qint64 smallNs = timed(small);
+        const qint64 largeNs = timed(large);
+        growth.smallNs = attempt == 0 ? smallNs : std::min(growth.smallNs, smallNs);
+        growth.largeNs = attempt == 0 ? largeNs : std::min(growth.largeNs, largeNs);
+        if (growth.isLinear()) {
+            break;
+        }
+    }
+    return growth;
+}
+
+} // namespace TestSupport
+
+Q_DECLARE_METATYPE(TestSupport::Input)
+
+// Skips the calling test when the corpus is absent, and fails it in CI, where it must be there.
+#define REQUIRE_CORPUS()                                                                                               \
+    do {                                                                                                               \
+        if (!TestSupport::corpusPresent()) {                                                                           \
+            if (TestSupport::corpusRequired()) {                                                                       \
+                QFAIL(qPrintable(QStringLiteral("CI=true, but no corpus at ") + TestSupport::corpusDir()));            \
+            }                                                                                                          \
+            QSKIP("no corpus (VELMO_CORPUS_DIR names its folder)");                                                    \
+        }                                                                                                              \
+    } while (false)

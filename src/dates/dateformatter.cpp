@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <velmo/dateformatter.h>
 
+#include "dates/clock.h"
 #include "util/i18n.h"
 
 #include <QLocale>
@@ -104,8 +105,9 @@ QString DateFormatterPrivate::relative(long seconds)
     if (seconds <= 0) {
         return translate("invalid time specified", "unknown");
     }
-    if (todayEnd < std::time(nullptr)) {
-        todayEnd = QDateTime(QDate::currentDate(), QTime(23, 59, 59)).toSecsSinceEpoch();
+    const long now = Clock::now();
+    if (todayEnd < now) {
+        todayEnd = QDateTime(localDateTime(now).date(), QTime(23, 59, 59)).toSecsSinceEpoch();
     }
     const QLocale locale = QLocale::system();
     const QDateTime dateTime = localDateTime(seconds);
@@ -211,7 +213,7 @@ QString DateFormatter::formatDate(FormatType ftype, long seconds, const QString 
 
 QString DateFormatter::formatCurrentDate(FormatType ftype, const QString &data, bool shortFormat)
 {
-    return formatDate(ftype, static_cast<long>(std::time(nullptr)), data, shortFormat);
+    return formatDate(ftype, Clock::now(), data, shortFormat);
 }
 
 } // namespace Velmo

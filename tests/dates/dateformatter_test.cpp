@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "dates/clock.h"
+
 #include <velmo/dateformatter.h>
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 
+#include <atomic>
 #include <climits>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 using namespace Velmo;
@@ -31,6 +32,7 @@ class DateFormatterTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void init();
+    void cleanup();
     void fixedStyles_data();
     void fixedStyles();
     void zoneText_data();
@@ -51,6 +53,8 @@ void DateFormatterTest::init()
     QVERIFY(cLocale);
     setTimeZone("CET-1");
 }
+
+void DateFormatterTest::cleanup() { Clock::setFixedNow(0); }
 
 void DateFormatterTest::fixedStyles_data()
 {
@@ -117,54 +121,58 @@ void DateFormatterTest::customFormatSettings()
     QCOMPARE(formatter.dateString(jan5th2000), QStringLiteral("2000"));
 }
 
-enum class Relative { Today, Yesterday, Weekday, ShortDate };
-Q_DECLARE_METATYPE(Relative)
-
 void DateFormatterTest::relative_data()
 {
+    QTest::addColumn<long>("now");
     QTest::addColumn<QDateTime>("when");
-    QTest::addColumn<Relative>("form");
-    const QDate today = QDate::currentDate();
-    // Times are taken in the zone the test sets in relative(); UTC has no daylight-saving gaps.
-    const auto at = [](QDate date, int h, int m, int s) { return QDateTime(date, QTime(h, m, s), Qt::UTC); };
-    QTest::newRow("start of today") << at(today, 0, 0, 0) << Relative::Today;
-    QTest::newRow("end of today") << at(today, 23, 59, 59) << Relative::Today;
-    QTest::newRow("end of yesterday") << at(today.addDays(-1), 23, 59, 59) << Relative::Yesterday;
-    QTest::newRow("yesterday 23:00") << at(today.addDays(-1), 23, 0, 0) << Relative::Yesterday;
-    QTest::newRow("start of yesterday") << at(today.addDays(-1), 0, 0, 0) << Relative::Yesterday;
-    QTest::newRow("three days ago") << at(today.addDays(-3), 12, 0, 0) << Relative::Weekday;
-    QTest::newRow("start of six days ago") << at(today.addDays(-6), 0, 0, 0) << Relative::Weekday;
-    QTest::newRow("end of seven days ago") << at(today.addDays(-7), 23, 59, 59) << Relative::ShortDate;
-    QTest::newRow("eight days ago") << at(today.addDays(-8), 12, 0, 0) << Relative::ShortDate;
-    QTest::newRow("tomorrow") << at(today.addDays(1), 0, 0, 0) << Relative::ShortDate;
+    QTest::addColumn<QString>("expected");
+    // The clock is fixed, and the zone is that of init(), UTC+1 without daylight saving: each
+    // row gives the same text at whatever time it runs. 00:30 on the 6th is 23:30 UTC on the
+    // 5th, where today's date in UTC and in the local zone differ.
+    const long noon = jan5th2000 + 2 * 3600; // Wed 2000-01-05 12:00 local
+    const long lateEvening = jan5th2000 + 13 * 3600 + 1800; // Wed 2000-01-05 23:30 local
+    const long afterMidnight = lateEvening + 3600; // Thu 2000-01-06 00:30 local
+    const auto at = [](int month, int day, int h, int m, int s) {
+        return QDateTime(QDate(month == 12 ? 1999 : 2000, month, day), QTime(h, m, s), Qt::OffsetFromUTC, 3600);
+    };
+    QTest::newRow("noon: an hour ago") << noon << at(1, 5, 11, 0, 0) << QStringLiteral("Today 11:00:00");
+    QTest::newRow("noon: yesterday 23:00") << noon << at(1, 4, 23, 0, 0) << QStringLiteral("Yesterday 23:00:00");
+    QTest::newRow("evening: start of today") << lateEvening << at(1, 5, 0, 0, 0) << QStringLiteral("Today 00:00:00");
+    QTest::newRow("evening: end of today") << lateEvening << at(1, 5, 23, 59, 59) << QStringLiteral("Today 23:59:59");
+    QTest::newRow("evening: end of yesterday")
+        << lateEvening << at(1, 4, 23, 59, 59) << QStringLiteral("Yesterday 23:59:59");
+    QTest::newRow("evening: start of yesterday")
+        << lateEvening << at(1, 4, 0, 0, 0) << QStringLiteral("Yesterday 00:00:00");
+    QTest::newRow("evening: three days ago") << lateEvening << at(1, 2, 12, 0, 0) << QStringLiteral("Sunday 12:00:00");
+    QTest::newRow("evening: start of six days ago")
+        << lateEvening << at(12, 30, 0, 0, 0) << QStringLiteral("Thursday 00:00:00");
+    QTest::newRow("evening: end of seven days ago")
+        << lateEvening << at(12, 29, 23, 59, 59) << QStringLiteral("29 Dec 1999 23:59:59");
+    QTest::newRow("evening: eight days ago")
+        << lateEvening << at(12, 28, 12, 0, 0) << QStringLiteral("28 Dec 1999 12:00:00");
+    QTest::newRow("evening: tomorrow") << lateEvening << at(1, 6, 0, 0, 0) << QStringLiteral("6 Jan 2000 00:00:00");
+    QTest::newRow("after midnight: start of today")
+        << afterMidnight << at(1, 6, 0, 0, 0) << QStringLiteral("Today 00:00:00");
+    QTest::newRow("after midnight: later today")
+        << afterMidnight << at(1, 6, 12, 0, 0) << QStringLiteral("Today 12:00:00");
+    QTest::newRow("after midnight: an hour ago")
+        << afterMidnight << at(1, 5, 23, 30, 0) << QStringLiteral("Yesterday 23:30:00");
+    QTest::newRow("after midnight: start of yesterday")
+        << afterMidnight << at(1, 5, 0, 0, 0) << QStringLiteral("Yesterday 00:00:00");
+    QTest::newRow("after midnight: two days ago")
+        << afterMidnight << at(1, 4, 12, 0, 0) << QStringLiteral("Tuesday 12:00:00");
+    QTest::newRow("after midnight: tomorrow")
+        << afterMidnight << at(1, 7, 0, 0, 0) << QStringLiteral("7 Jan 2000 00:00:00");
 }
 
 void DateFormatterTest::relative()
 {
+    QFETCH(long, now);
     QFETCH(QDateTime, when);
-    QFETCH(Relative, form);
-    setTimeZone("UTC0");
-    const long seconds = static_cast<long>(when.toSecsSinceEpoch());
-    const QLocale locale = QLocale::system();
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
-    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
-    QString expected;
-    switch (form) {
-    case Relative::Today:
-        expected = QStringLiteral("Today ") + time;
-        break;
-    case Relative::Yesterday:
-        expected = QStringLiteral("Yesterday ") + time;
-        break;
-    case Relative::Weekday:
-        expected = locale.dayName(local.date().dayOfWeek(), QLocale::LongFormat) + QLatin1Char(' ') + time;
-        break;
-    case Relative::ShortDate:
-        expected = locale.toString(local, QLocale::ShortFormat);
-        break;
-    }
+    QFETCH(QString, expected);
+    Clock::setFixedNow(now);
     DateFormatter formatter(DateFormatter::FormatRelative);
-    QCOMPARE(formatter.dateString(seconds), expected);
+    QCOMPARE(formatter.dateString(static_cast<long>(when.toSecsSinceEpoch())), expected);
     QCOMPARE(formatter.dateString(0), QStringLiteral("unknown"));
     QCOMPARE(formatter.dateString(-5), QStringLiteral("unknown"));
 }
@@ -174,11 +182,9 @@ void DateFormatterTest::localeLanguage()
     // The data string of formatDate is the language for the locale style.
     QCOMPARE(DateFormatter::formatDate(DateFormatter::FormatLocale, jan5th2000, QStringLiteral("de_DE"), true),
         QStringLiteral("05.01.00 10:00"));
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(jan5th2000);
     QCOMPARE(DateFormatter::formatDate(DateFormatter::FormatLocale, jan5th2000, QStringLiteral("de_DE"), false),
-        QLocale(QStringLiteral("de_DE")).toString(local, QLocale::LongFormat));
-    QCOMPARE(DateFormatter(DateFormatter::FormatLocale).dateString(jan5th2000),
-        QLocale::system().toString(local, QLocale::ShortFormat));
+        QStringLiteral("Mittwoch, 5. Januar 2000 10:00:00 CET"));
+    QCOMPARE(DateFormatter(DateFormatter::FormatLocale).dateString(jan5th2000), QStringLiteral("5 Jan 2000 10:00:00"));
 }
 
 void DateFormatterTest::dateTimeForm()
@@ -189,6 +195,10 @@ void DateFormatterTest::dateTimeForm()
 
 void DateFormatterTest::currentDate()
 {
+    Clock::setFixedNow(jan5th2000);
+    QCOMPARE(DateFormatter::formatCurrentDate(DateFormatter::FormatIso), QStringLiteral("2000-01-05 10:00:00"));
+
+    Clock::setFixedNow(0);
     const long before = static_cast<long>(std::time(nullptr));
     const QString now
         = DateFormatter::formatCurrentDate(DateFormatter::FormatCustom, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -226,10 +236,10 @@ void DateFormatterTest::extremeTimes()
 void DateFormatterTest::concurrentFormatters()
 {
     // Formatters in separate threads must not share the C library's static results.
-    std::vector<QThread *> threads;
-    QAtomicInt failures;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures {0};
     for (int t = 0; t < 4; ++t) {
-        threads.push_back(QThread::create([t, &failures] {
+        threads.emplace_back([t, &failures] {
             const long seconds = jan5th2000 + t * 86400L;
             DateFormatter ctime(DateFormatter::FormatCTime);
             DateFormatter iso(DateFormatter::FormatIso);
@@ -237,17 +247,15 @@ void DateFormatterTest::concurrentFormatters()
             const QString expectedIso = iso.dateString(seconds);
             for (int i = 0; i < 2000; ++i) {
                 if (ctime.dateString(seconds) != expectedCTime || iso.dateString(seconds) != expectedIso) {
-                    failures.ref();
+                    ++failures;
                 }
             }
-        }));
-        threads.back()->start();
+        });
     }
-    for (QThread *thread : threads) {
-        thread->wait();
-        delete thread;
+    for (std::thread &thread : threads) {
+        thread.join();
     }
-    QCOMPARE(failures.loadRelaxed(), 0);
+    QCOMPARE(failures.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(DateFormatterTest)

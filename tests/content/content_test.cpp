@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Velmo;
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void bodyIsMessage();
     void deepMultipartNesting();
     void deepMessageNesting();
+    void alternatingNestingAtTheBound_data();
+    void alternatingNestingAtTheBound();
     void deepCallerBuiltTree();
 
     // bodies
@@ -384,6 +387,23 @@ QByteArray nestedMessages(int levels)
     return raw;
 }
 
+// Levels alternating between multipart/mixed (even) and message/rfc822 (odd), @p levels deep,
+// with a text at the bottom.
+QByteArray alternatingLevels(int levels)
+{
+    QByteArray raw = "Content-Type: text/plain\n\nbottom\n";
+    for (int i = levels - 1; i >= 0; --i) {
+        if (i % 2 == 0) {
+            const QByteArray boundary = "=_" + QByteArray::number(i) + "_=";
+            raw = "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n--" + boundary + '\n' + raw + "--"
+                + boundary + "--\n";
+        } else {
+            raw = "Content-Type: message/rfc822\n\n" + raw;
+        }
+    }
+    return raw;
+}
+
 // The levels of contents() below @p c, and its deepest entity.
 int treeDepth(Content *c, Content **deepest)
 {
@@ -439,6 +459,50 @@ void ContentTest::deepMessageNesting()
         QVERIFY(deepest->bodyIsMessage());
         QVERIFY(deepest->body().endsWith("\n\nbottom\n"));
         QCOMPARE(m->encodedContent(), raw);
+    }
+}
+
+// Just above, at and below the bound, with both kinds of container: the entity 100 levels down is
+// still parsed when it is a text, and stays a leaf holding the rest when it is a container.
+void ContentTest::alternatingNestingAtTheBound_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<QByteArray>("deepestType");
+    QTest::addColumn<QByteArray>("deepestBody");
+    QTest::newRow("99 levels") << 99 << QByteArray("text/plain") << QByteArray("bottom");
+    QTest::newRow("100 levels") << 100 << QByteArray("text/plain") << QByteArray("bottom");
+    QTest::newRow("101 levels") << 101 << QByteArray("multipart/mixed")
+                                << QByteArray("--=_100_=\nContent-Type: text/plain\n\nbottom\n--=_100_=--");
+}
+
+void ContentTest::alternatingNestingAtTheBound()
+{
+    QFETCH(int, levels);
+    QFETCH(QByteArray, deepestType);
+    QFETCH(QByteArray, deepestBody);
+    const QByteArray raw = alternatingLevels(levels);
+    const int depth = std::min(levels, 100);
+    for (bool frozen : {false, true}) {
+        std::unique_ptr<Message> m(new Message);
+        m->setContent(raw);
+        m->setFrozen(frozen);
+        m->parse();
+        Content *deepest = nullptr;
+        QCOMPARE(treeDepth(m.get(), &deepest), depth);
+        QCOMPARE(deepest->contentType()->mimeType(), deepestType);
+        QCOMPARE(deepest->body(), deepestBody);
+        QCOMPARE(deepest->index().toString(), QStringLiteral("1.").repeated(depth).chopped(1));
+        if (frozen) {
+            QCOMPARE(m->encodedContent(), raw);
+            continue;
+        }
+        m->assemble();
+        std::unique_ptr<Message> again(new Message);
+        again->setContent(m->encodedContent());
+        again->parse();
+        QCOMPARE(treeDepth(again.get(), &deepest), depth);
+        QCOMPARE(deepest->contentType()->mimeType(), deepestType);
+        QCOMPARE(deepest->body(), deepestBody);
     }
 }
 

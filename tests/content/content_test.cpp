@@ -201,8 +201,7 @@ void ContentTest::assembleHeadersFolds()
     subject->fromUnicodeString(words, "us-ascii");
     c.appendHeader(subject);
     const QByteArray head = c.assembleHeaders();
-    QCOMPARE(head, foldHeader("Subject: " + words.toLatin1()) + '\n');
-    QVERIFY(head.count('\n') >= 2);
+    QCOMPARE(head, "Subject:\n" + QByteArray(" word").repeated(15) + '\n' + QByteArray(" word").repeated(3) + '\n');
     QCOMPARE(unfoldHeader(head.chopped(1)), QByteArray("Subject: " + words.toLatin1()));
 }
 

@@ -30,44 +30,48 @@ bool isA(const Base *h)
 }
 
 using Check = bool (*)(const Base *);
+using StaticType = const char *(*)();
 
 } // namespace
 
 Q_DECLARE_METATYPE(Check)
+Q_DECLARE_METATYPE(StaticType)
 
+// Every name the factory knows, with its class: the one table of header names.
 void HeaderFactoryTest::everyName_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<Check>("check");
-#define ROW(Class) QTest::newRow(Class::staticType()) << QByteArray(Class::staticType()) << Check(isA<Class>)
-    ROW(Bcc);
-    ROW(Cc);
-    ROW(ContentDescription);
-    ROW(ContentDisposition);
-    ROW(ContentID);
-    ROW(ContentLocation);
-    ROW(ContentTransferEncoding);
-    ROW(ContentType);
-    ROW(Control);
-    ROW(Date);
-    ROW(FollowUpTo);
-    ROW(From);
-    ROW(InReplyTo);
-    ROW(Keywords);
-    ROW(Lines);
-    ROW(MailCopiesTo);
-    ROW(MessageID);
-    ROW(MIMEVersion);
-    ROW(Newsgroups);
-    ROW(Organization);
-    ROW(References);
-    ROW(ReplyTo);
-    ROW(ReturnPath);
-    ROW(Sender);
-    ROW(Subject);
-    ROW(Supersedes);
-    ROW(To);
-    ROW(UserAgent);
+    QTest::addColumn<StaticType>("staticType");
+#define ROW(name, Class) QTest::newRow(name) << QByteArray(name) << Check(isA<Class>) << StaticType(&Class::staticType)
+    ROW("Bcc", Bcc);
+    ROW("Cc", Cc);
+    ROW("Content-Description", ContentDescription);
+    ROW("Content-Disposition", ContentDisposition);
+    ROW("Content-ID", ContentID);
+    ROW("Content-Location", ContentLocation);
+    ROW("Content-Transfer-Encoding", ContentTransferEncoding);
+    ROW("Content-Type", ContentType);
+    ROW("Control", Control);
+    ROW("Date", Date);
+    ROW("Followup-To", FollowUpTo);
+    ROW("From", From);
+    ROW("In-Reply-To", InReplyTo);
+    ROW("Keywords", Keywords);
+    ROW("Lines", Lines);
+    ROW("Mail-Copies-To", MailCopiesTo);
+    ROW("Message-ID", MessageID);
+    ROW("MIME-Version", MIMEVersion);
+    ROW("Newsgroups", Newsgroups);
+    ROW("Organization", Organization);
+    ROW("References", References);
+    ROW("Reply-To", ReplyTo);
+    ROW("Return-Path", ReturnPath);
+    ROW("Sender", Sender);
+    ROW("Subject", Subject);
+    ROW("Supersedes", Supersedes);
+    ROW("To", To);
+    ROW("User-Agent", UserAgent);
 #undef ROW
 }
 
@@ -75,6 +79,8 @@ void HeaderFactoryTest::everyName()
 {
     QFETCH(QByteArray, name);
     QFETCH(Check, check);
+    QFETCH(StaticType, staticType);
+    QCOMPARE(QByteArray(staticType()), name);
     for (const QByteArray &spelling : {name, name.toLower(), name.toUpper()}) {
         std::unique_ptr<Base> h(createHeader(spelling));
         QVERIFY2(h, spelling.constData());

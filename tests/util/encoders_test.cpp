@@ -82,22 +82,32 @@ void EncodersTest::encodeWordsInText()
 
 void EncodersTest::unknownOrEmptyCharsetUsesLocale_data()
 {
+    QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QByteArray>("charset");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("unknown") << QByteArray("x-no-such-charset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("empty: Latin-1 locale")
+        << QByteArray("ISO-8859-1") << QByteArray() << QStringLiteral("Jörg") << QByteArray("=?ISO-8859-1?Q?J=F6rg?=");
+    QTest::newRow("unknown: Latin-1 locale") << QByteArray("ISO-8859-1") << QByteArray("x-no-such-charset")
+                                             << QStringLiteral("Jörg") << QByteArray("=?ISO-8859-1?Q?J=F6rg?=");
+    QTest::newRow("empty: UTF-8 locale") << QByteArray("UTF-8") << QByteArray() << QStringLiteral("Jörg")
+                                         << QByteArray("=?UTF-8?B?SsO2cmc=?=");
+    // A locale codec that cannot hold the text gives way to UTF-8.
+    QTest::newRow("unknown: locale cannot hold the text")
+        << QByteArray("ISO-8859-1") << QByteArray("x-no-such-charset") << QStringLiteral("Preis 5 \u20ac")
+        << QByteArray("Preis 5 =?utf-8?B?4oKs?=");
 }
 
 void EncodersTest::unknownOrEmptyCharsetUsesLocale()
 {
+    QFETCH(QByteArray, locale);
     QFETCH(QByteArray, charset);
-    QTextCodec *locale = QTextCodec::codecForLocale();
-    const QString text = QStringLiteral("Jörg");
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    locale->fromUnicode(text.constData(), text.size(), &state);
-    // A locale codec that cannot hold the text gives way to UTF-8.
-    const QByteArray name = state.invalidChars ? QByteArray("utf-8") : locale->name();
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(locale));
     const QByteArray encoded = Velmo::encodeWordsInText(text, charset);
-    QVERIFY2(encoded.startsWith("=?" + name + "?"), encoded.constData());
+    QTextCodec::setCodecForLocale(nullptr);
+    QCOMPARE(encoded, expected);
 }
 
 void EncodersTest::encodeWordsAroundSpecials_data()

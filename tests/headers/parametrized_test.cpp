@@ -2,10 +2,11 @@
 #include <velmo/headers.h>
 #include <velmo/util.h>
 
+#include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace Velmo;
@@ -141,32 +142,56 @@ void ParametrizedTest::attachmentNameSwitch()
 void ParametrizedTest::attachmentNameSwitchAcrossThreads()
 {
     const QByteArray extended("filename*=UTF-8''%E6%97%A5");
+    const int readerCount = 3;
+    const int enoughReads = 100; // of each form, made while the switch flips
+    std::atomic<int> rendering {0};
+    std::atomic<bool> flipping {false};
     std::atomic<bool> stop {false};
+    std::atomic<int> extendedReads {0};
+    std::atomic<int> encodedReads {0};
     std::atomic<int> bad {0};
-    std::vector<QThread *> readers;
-    for (int i = 0; i < 3; ++i) {
-        readers.push_back(QThread::create([&] {
+    std::vector<std::thread> readers;
+    for (int i = 0; i < readerCount; ++i) {
+        readers.emplace_back([&] {
             Generics::Parametrized p;
             p.setRFC2047Charset("UTF-8");
             p.setParameter(QStringLiteral("filename"), QStringLiteral("\u65e5"));
+            ++rendering;
             while (!stop.load()) {
+                const bool during = flipping.load();
                 const QByteArray wire = p.as7BitString(false);
-                if (wire != extended && !wire.startsWith("filename=\"=?UTF-8?B?")) {
+                const bool isExtended = wire == extended;
+                if (!isExtended && !wire.startsWith("filename=\"=?UTF-8?B?")) {
                     ++bad;
+                } else if (during && flipping.load()) {
+                    ++(isExtended ? extendedReads : encodedReads);
                 }
             }
-        }));
-        readers.back()->start();
+        });
     }
-    for (int i = 0; i < 2000; ++i) {
+    // A barrier: the flips start once every reader renders, and go on until both forms have been
+    // read often enough while they happen.
+    while (rendering.load() < readerCount) {
+        std::this_thread::yield();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    flipping = true;
+    for (int i = 0; extendedReads.load() < enoughReads || encodedReads.load() < enoughReads; ++i) {
         setUseOutlookAttachmentEncoding(i % 2 == 0);
+        if (timer.elapsed() > 20000) {
+            break;
+        }
     }
+    flipping = false;
     stop = true;
-    for (QThread *t : readers) {
-        t->wait();
-        delete t;
+    for (std::thread &reader : readers) {
+        reader.join();
     }
     QCOMPARE(bad.load(), 0);
+    QVERIFY2(extendedReads.load() >= enoughReads && encodedReads.load() >= enoughReads,
+        qPrintable(
+            QStringLiteral("%1 and %2 reads while flipping").arg(extendedReads.load()).arg(encodedReads.load())));
 }
 
 void ParametrizedTest::parse_data()

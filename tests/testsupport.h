@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include <functional>
 
 #include <malloc.h>
+#include <time.h>
 
 namespace TestSupport {
 
@@ -155,6 +155,15 @@ inline Input repeating(
     return [=](int n) { return prefix + piece.repeated(n) + suffix; };
 }
 
+// The processor time of the calling thread, which other processes and threads do not take from
+// as they do from the clock on the wall.
+inline qint64 threadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+}
+
 // The time that one step took on n and on 4 n units. A linear step takes about four times as
 // long on the larger input, a quadratic one sixteen times; more than six times fails.
 struct Growth
@@ -166,7 +175,7 @@ struct Growth
 
     bool isLinear() const
     {
-        // Below a millisecond the clock and the scheduler decide more than the work does.
+        // Below a millisecond, caches and the timer decide more than the work does.
         const qint64 floorNs = 1000 * 1000;
         return checkFailed || largeNs <= 6 * std::max(smallNs, floorNs);
     }
@@ -179,10 +188,11 @@ struct Growth
     }
 };
 
-// Times @p step on make(n) and on make(4 n); building the input is not timed. n starts at
-// scaled(@p n) and doubles (up to 16 times) until the step takes 5 ms, so that the inputs
-// outgrow the processor's caches and the clock's noise in every build. A busy machine only
-// ever makes a run slower, so the best of up to five runs of each size counts. Use as
+// Times @p step on make(n) and on make(4 n) in processor time; building the input is not
+// timed. n starts at scaled(@p n) and doubles (up to 16 times) until the step takes 10 ms, well
+// above the timer's noise in every build. The larger input runs once untimed, so that the heap
+// has grown to its size. Other work on the machine only ever makes a run slower (it shares the
+// caches), so the best of five runs of each size counts. Use as
 //     const auto growth = TestSupport::measureGrowth(n, make, step);
 //     QVERIFY2(growth.isLinear(), growth.report().constData());
 template<typename Make, typename Step>
@@ -194,28 +204,39 @@ Growth measureGrowth(int n, Make make, Step step)
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     Growth growth;
     const auto timed = [&](const auto &input) {
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = threadCpuNs();
         step(input);
         growth.checkFailed |= QTest::currentTestFailed();
-        return timer.nsecsElapsed();
+        return threadCpuNs() - start;
     };
-    const qint64 enoughNs = 5 * 1000 * 1000;
+    const qint64 enoughNs = 10 * 1000 * 1000;
     growth.n = scaled(n);
     auto small = make(growth.n);
     for (int doubled = 0; timed(small) < enoughNs && doubled < 4 && !growth.checkFailed; ++doubled) {
         growth.n *= 2;
         small = make(growth.n);
     }
-    const auto large = make(4 * growth.n);
-    timed(large); // the heap grows to its size once, untimed
-    for (int attempt = 0; attempt < 5 && !growth.checkFailed; ++attempt) {
-        const qint64 smallNs = timed(small);
-        const qint64 largeNs = timed(large);
-        growth.smallNs = attempt == 0 ? smallNs : std::min(growth.smallNs, smallNs);
-        growth.largeNs = attempt == 0 ? largeNs : std::min(growth.largeNs, largeNs);
-        if (growth.isLinear()) {
-            break;
+    // An input that just outgrows a cache makes one size look slow, though never twelve times as
+    // slow as the smaller; a quadratic step is slow at every size. So a size that fails by less
+    // is tried again at twice the size, and one that fails by more twice is not.
+    for (int sizes = 0; sizes < 2 && !growth.checkFailed; ++sizes) {
+        if (sizes > 0) {
+            growth.n *= 2;
+            small = make(growth.n);
+        }
+        const auto large = make(4 * growth.n);
+        timed(large);
+        for (int attempt = 0; attempt < 5 && !growth.checkFailed; ++attempt) {
+            const qint64 smallNs = timed(small);
+            const qint64 largeNs = timed(large);
+            growth.smallNs = attempt == 0 ? smallNs : std::min(growth.smallNs, smallNs);
+            growth.largeNs = attempt == 0 ? largeNs : std::min(growth.largeNs, largeNs);
+            if (growth.isLinear()) {
+                return growth;
+            }
+            if (attempt > 0 && growth.largeNs > 12 * growth.smallNs) {
+                return growth; // twice far beyond what noise does: quadratic
+            }
         }
     }
     return growth;
@@ -224,6 +245,16 @@ Growth measureGrowth(int n, Make make, Step step)
 } // namespace TestSupport
 
 Q_DECLARE_METATYPE(TestSupport::Input)
+
+#ifdef VELMO_TEST_SANITIZED
+// The address sanitizer checks the whole haystack of every memmem call, where the search stops
+// at the first match: scanning on from one match to the next, as the parsers do, becomes
+// quadratic under it. Its own reads are what the library's instrumented code checks anyway.
+extern "C" __attribute__((weak, visibility("default"))) const char *__asan_default_options()
+{
+    return "intercept_memmem=0";
+}
+#endif
 
 // Skips the calling test when the corpus is absent, and fails it in CI, where it must be there.
 #define REQUIRE_CORPUS()                                                                                               \

@@ -403,6 +403,15 @@ QByteArray alternatingLevels(int levels)
     return raw;
 }
 
+std::unique_ptr<Message> parsedMessage(const QByteArray &raw, bool frozen)
+{
+    std::unique_ptr<Message> m(new Message);
+    m->setContent(raw);
+    m->setFrozen(frozen);
+    m->parse();
+    return m;
+}
+
 // The levels of contents() below @p c, and its deepest entity.
 int treeDepth(Content *c, Content **deepest)
 {
@@ -423,10 +432,7 @@ void ContentTest::deepMultipartNesting()
 {
     const QByteArray raw = nestedMultiparts(10000);
     for (bool frozen : {false, true}) {
-        std::unique_ptr<Message> m(new Message);
-        m->setContent(raw);
-        m->setFrozen(frozen);
-        m->parse();
+        const std::unique_ptr<Message> m = parsedMessage(raw, frozen);
         Content *deepest = nullptr;
         QCOMPARE(treeDepth(m.get(), &deepest), ContentData::maxNestingDepth);
         QCOMPARE(deepest->contentType()->mimeType(), QByteArray("multipart/mixed"));
@@ -438,9 +444,7 @@ void ContentTest::deepMultipartNesting()
         QVERIFY(m->storageSize() > 0);
         QCOMPARE(m->textContent(), nullptr);
         m->assemble();
-        std::unique_ptr<Message> again(new Message);
-        again->setContent(m->encodedContent());
-        again->parse();
+        const std::unique_ptr<Message> again = parsedMessage(m->encodedContent(), false);
         QCOMPARE(treeDepth(again.get(), &deepest), ContentData::maxNestingDepth);
     }
 }
@@ -449,10 +453,7 @@ void ContentTest::deepMessageNesting()
 {
     const QByteArray raw = nestedMessages(10000);
     for (bool frozen : {false, true}) {
-        std::unique_ptr<Message> m(new Message);
-        m->setContent(raw);
-        m->setFrozen(frozen);
-        m->parse();
+        const std::unique_ptr<Message> m = parsedMessage(raw, frozen);
         Content *deepest = nullptr;
         QCOMPARE(treeDepth(m.get(), &deepest), ContentData::maxNestingDepth);
         QVERIFY(deepest->bodyIsMessage());
@@ -482,10 +483,7 @@ void ContentTest::alternatingNestingAtTheBound()
     const QByteArray raw = alternatingLevels(levels);
     const int depth = std::min(levels, 100);
     for (bool frozen : {false, true}) {
-        std::unique_ptr<Message> m(new Message);
-        m->setContent(raw);
-        m->setFrozen(frozen);
-        m->parse();
+        const std::unique_ptr<Message> m = parsedMessage(raw, frozen);
         Content *deepest = nullptr;
         QCOMPARE(treeDepth(m.get(), &deepest), depth);
         QCOMPARE(deepest->contentType()->mimeType(), deepestType);
@@ -496,9 +494,7 @@ void ContentTest::alternatingNestingAtTheBound()
             continue;
         }
         m->assemble();
-        std::unique_ptr<Message> again(new Message);
-        again->setContent(m->encodedContent());
-        again->parse();
+        const std::unique_ptr<Message> again = parsedMessage(m->encodedContent(), false);
         QCOMPARE(treeDepth(again.get(), &deepest), depth);
         QCOMPARE(deepest->contentType()->mimeType(), deepestType);
         QCOMPARE(deepest->body(), deepestBody);

@@ -4,8 +4,8 @@
 #include <velmo/content.h>
 
 #include <QTest>
-#include <QThread>
 
+#include <thread>
 #include <vector>
 
 using namespace Velmo;
@@ -51,21 +51,20 @@ void CharsetCacheTest::defaultCharset() { QCOMPARE(Content::defaultCharset(), QB
 void CharsetCacheTest::concurrentInterning()
 {
     // Separate trees in separate threads intern names at once; the table must stay consistent.
-    std::vector<QThread *> threads;
+    // std::thread, whose join ThreadSanitizer sees (QThread::wait waits inside Qt).
+    std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
-        threads.push_back(QThread::create([t] {
+        threads.emplace_back([t] {
             for (int i = 0; i < 2000; ++i) {
                 const QByteArray name = "x-charset-" + QByteArray::number((i * 7 + t) % 500);
                 if (internCharsetName(name) != name.toUpper()) {
                     qFatal("wrong entry");
                 }
             }
-        }));
-        threads.back()->start();
+        });
     }
-    for (QThread *thread : threads) {
-        thread->wait();
-        delete thread;
+    for (std::thread &thread : threads) {
+        thread.join();
     }
 }
 

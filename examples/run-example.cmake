@@ -1,0 +1,47 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# Runs an example as a test, through the build's test launcher (valgrind in a memcheck run):
+#   cmake [-DLAUNCHER=a|b|c] [-DEXPECTED=file] [-DMATCH=regex] -P run-example.cmake -- \
+#       PROGRAM [ARGS...] [--pipe PROGRAM [ARGS...]]...
+# Programs after --pipe read the output of the one before. The test fails unless every program
+# exits with 0 and the last one's output is the content of EXPECTED, or matches MATCH.
+cmake_minimum_required(VERSION 3.16)
+
+string(REPLACE "|" ";" launcher "${LAUNCHER}")
+set(commands "")
+set(command "")
+set(started FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+    set(argument "${CMAKE_ARGV${i}}")
+    if(NOT started)
+        if(argument STREQUAL "--")
+            set(started TRUE)
+        endif()
+    elseif(argument STREQUAL "--pipe")
+        list(APPEND commands COMMAND ${launcher} ${command})
+        set(command "")
+    else()
+        list(APPEND command "${argument}")
+    endif()
+endforeach()
+list(APPEND commands COMMAND ${launcher} ${command})
+
+execute_process(${commands} RESULTS_VARIABLE results OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message("${output}")
+if(errors)
+    message("standard error:\n${errors}")
+endif()
+foreach(result IN LISTS results)
+    if(NOT result STREQUAL "0")
+        message(FATAL_ERROR "exit statuses: ${results}")
+    endif()
+endforeach()
+if(DEFINED EXPECTED)
+    file(READ "${EXPECTED}" expected)
+    if(NOT output STREQUAL expected)
+        message(FATAL_ERROR "the output is not that of ${EXPECTED}")
+    endif()
+endif()
+if(DEFINED MATCH AND NOT output MATCHES "${MATCH}")
+    message(FATAL_ERROR "the output does not match: ${MATCH}")
+endif()

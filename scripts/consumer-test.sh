@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Builds a small program outside the tree against an installed Velmo, once with CMake's
-# find_package and once with pkg-config, and runs both.
+# The README's recipe: installs a build with "cmake --install BUILD --prefix DIR" into a prefix
+# other than the one it was configured for, then builds a small program outside the tree
+# against it, once with CMake's find_package and once with pkg-config, and runs both.
+#   scripts/consumer-test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
-prefix=$1
+build=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/src"
+prefix=$work/prefix
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$configured" != "$prefix" ] || { echo "consumer-test: $build is configured for $prefix itself" >&2; exit 1; }
+cmake --install "$build" --prefix "$prefix" >/dev/null
 
 cat >"$work/src/main.cpp" <<'CPP'
 #include <velmo/velmo.h>
@@ -39,6 +45,10 @@ LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/cmake/consumer"
 
 libdir=$(find "$prefix" -name velmo.pc -printf '%h\n' | head -n 1)
 flags=$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs velmo)
+# The flags name the copy installed here, not the configured prefix or the build.
+case "$flags" in
+*"$configured"* | *"$build"*) echo "consumer-test: pkg-config names $configured or $build: $flags" >&2; exit 1 ;;
+esac
 # shellcheck disable=SC2086
 g++ -std=c++17 -fPIC "$work/src/main.cpp" -o "$work/pkgconfig-consumer" $flags
 LD_LIBRARY_PATH="$prefix/lib:${LD_LIBRARY_PATH:-}" "$work/pkgconfig-consumer"

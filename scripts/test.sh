@@ -22,9 +22,7 @@ build "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$
 ctest --test-dir "$out/release" --output-on-failure -j "$jobs"
 
 echo "== installed package"
-rm -rf "$out/prefix"
-cmake --install "$out/release" >/dev/null
-bash "$top/scripts/consumer-test.sh" "$out/prefix" "$out/consumer"
+bash "$top/scripts/consumer-test.sh" "$out/release" "$out/consumer"
 
 echo "== sanitizer build (address, undefined)"
 build "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DVELMO_SANITIZE=address,undefined

@@ -4,6 +4,9 @@
 // that only a quadratic regression fails.
 #include <velmo/flowedtext.h>
 #include <velmo/htmltext.h>
+#include <velmo/mailinglist.h>
+#include <velmo/message.h>
+#include <velmo/reports.h>
 #include <velmo/threading.h>
 
 #include <QElapsedTimer>
@@ -30,6 +33,19 @@ qint64 nanoseconds(const std::function<void()> &work)
     return timer.nsecsElapsed();
 }
 
+using Work = std::function<void()>;
+
+// The work prepared by @p prepare for kUnits and for 4 kUnits units takes about four times as
+// long, not sixteen; the preparing is not timed.
+void verifyLinear(const std::function<Work(int)> &prepare)
+{
+    const Work small = prepare(kUnits);
+    const Work big = prepare(4 * kUnits);
+    const qint64 n = qMax<qint64>(nanoseconds(small), 2000000);
+    const qint64 fourN = nanoseconds(big);
+    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+}
+
 QString html(const QString &head, const QString &unit, int count, const QString &tail = QString())
 {
     return head + unit.repeated(count) + tail.repeated(count);
@@ -41,6 +57,8 @@ using Input = std::function<QString(int)>;
 Q_DECLARE_METATYPE(Input)
 using Items = std::function<QVector<ThreadItem>(int)>;
 Q_DECLARE_METATYPE(Items)
+using Bytes = std::function<QByteArray(int)>;
+Q_DECLARE_METATYPE(Bytes)
 
 class ReadingSlowInputTest : public QObject
 {
@@ -52,6 +70,8 @@ private Q_SLOTS:
     void flowedIsLinear();
     void threadingIsLinear_data();
     void threadingIsLinear();
+    void fieldsAreLinear_data();
+    void fieldsAreLinear();
 };
 
 void ReadingSlowInputTest::htmlToTextIsLinear_data()
@@ -83,11 +103,7 @@ void ReadingSlowInputTest::htmlToTextIsLinear_data()
 void ReadingSlowInputTest::htmlToTextIsLinear()
 {
     QFETCH(Input, input);
-    const QString small = input(kUnits);
-    const QString big = input(4 * kUnits);
-    const qint64 n = qMax<qint64>(nanoseconds([&] { htmlToText(small); }), 2000000);
-    const qint64 fourN = nanoseconds([&] { htmlToText(big); });
-    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+    verifyLinear([&](int units) { return [text = input(units)] { htmlToText(text); }; });
 }
 
 void ReadingSlowInputTest::flowedIsLinear_data()
@@ -105,12 +121,8 @@ void ReadingSlowInputTest::flowedIsLinear_data()
 void ReadingSlowInputTest::flowedIsLinear()
 {
     QFETCH(Input, input);
-    const QString small = input(kUnits);
-    const QString big = input(4 * kUnits);
-    const auto roundTrip = [](const QString &text) { Flowed::decode(Flowed::encode(Flowed::decode(text))); };
-    const qint64 n = qMax<qint64>(nanoseconds([&] { roundTrip(small); }), 2000000);
-    const qint64 fourN = nanoseconds([&] { roundTrip(big); });
-    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+    verifyLinear(
+        [&](int units) { return [text = input(units)] { Flowed::decode(Flowed::encode(Flowed::decode(text))); }; });
 }
 
 namespace {
@@ -170,11 +182,45 @@ void ReadingSlowInputTest::threadingIsLinear()
 {
     QFETCH(Items, items);
     QFETCH(bool, bySubject);
-    const QVector<ThreadItem> small = items(kUnits);
-    const QVector<ThreadItem> big = items(4 * kUnits);
-    const qint64 n = qMax<qint64>(nanoseconds([&] { threadMessages(small, bySubject); }), 2000000);
-    const qint64 fourN = nanoseconds([&] { threadMessages(big, bySubject); });
-    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+    verifyLinear([&](int units) { return [list = items(units), bySubject] { threadMessages(list, bySubject); }; });
+}
+
+// Report bodies and list fields: many fields, long folded values, brackets and comments that
+// never close.
+void ReadingSlowInputTest::fieldsAreLinear_data()
+{
+    QTest::addColumn<Bytes>("input");
+    QTest::addColumn<bool>("isReport");
+    QTest::newRow("many recipients") << Bytes([](int n) {
+        return QByteArray("Reporting-MTA: dns; x\n\n")
+            + QByteArray("Final-Recipient: rfc822; a@x\nAction: failed\n").repeated(n);
+    }) << true;
+    QTest::newRow("one long folded field")
+        << Bytes([](int n) { return "Diagnostic-Code: smtp; x" + QByteArray("\n x").repeated(n); }) << true;
+    QTest::newRow("nested base64 announcements")
+        << Bytes([](int n) { return QByteArray("Content-Transfer-Encoding: base64\n\n").repeated(n); }) << true;
+    QTest::newRow("list field: brackets")
+        << Bytes([](int n) { return QByteArray("<mailto:a@x>, ").repeated(n); }) << false;
+    QTest::newRow("list field: unclosed comments and brackets")
+        << Bytes([](int n) { return QByteArray("(").repeated(n) + QByteArray("<").repeated(n); }) << false;
+}
+
+void ReadingSlowInputTest::fieldsAreLinear()
+{
+    QFETCH(Bytes, input);
+    QFETCH(bool, isReport);
+    const auto run = [isReport](const QByteArray &data) {
+        if (isReport) {
+            Reports::parseDeliveryStatus(data);
+            Reports::parseDispositionNotification(data);
+            return;
+        }
+        Message m;
+        m.setContent("List-Post: " + data + "\nList-Id: " + data + "\n\nbody\n");
+        m.parse();
+        MailingList::fromMessage(&m);
+    };
+    verifyLinear([&](int units) { return [data = input(units), run] { run(data); }; });
 }
 
 QTEST_GUILESS_MAIN(ReadingSlowInputTest)

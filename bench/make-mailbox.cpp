@@ -2,6 +2,7 @@
 // make-mailbox: writes a deterministic mbox with a realistic mix of mail, for the benchmarks.
 //
 //   make-mailbox [--messages N] [--seed S] [--scale K] [--max-attachment BYTES] OUTPUT
+//   make-mailbox --small [--messages N] [--seed S] [--scale K] OUTPUT
 //   make-mailbox --big-attachment MIB OUTPUT
 //
 // The same seed and count always give the same bytes. The mix (see bench/README.md):
@@ -15,6 +16,9 @@
 // measurement; --max-attachment lowers the 5 MB bound, so that a scaled mailbox stays small.
 // --big-attachment writes one message (no mbox envelope) with a base64 attachment of that many
 // MiB of base64 text, for the memory measurement.
+// --small writes ordinary small mail instead, where the head fields weigh most: messages of 5 to
+// 50 KB with heads of 15 to 40 fields (Received chains, DKIM and ARC signatures, list fields,
+// long References), plain or alternative text, a third with one attachment of 5 to 100 KB.
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,11 +40,17 @@ public:
     { }
 
     QByteArray message(int serial);
+    QByteArray smallMessage(int serial);
     QByteArray messageWithAttachment(int encodedBytes);
 
 private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool chance(int percent) { return pick(1, 100) <= percent; }
+    // Log-uniform, so that most values are small and a few are large.
+    int pickLogUniform(int lo, int hi)
+    {
+        return int(std::exp(std::uniform_real_distribution<double>(std::log(double(lo)), std::log(double(hi)))(rng)));
+    }
 
     QByteArray word();
     QByteArray sentence(int words);
@@ -49,7 +59,14 @@ private:
     QByteArray mailbox();
     QByteArray addressList(int count);
     QByteArray messageId();
+    QByteArray dateTime();
+    QByteArray base64Text(int characters);
     QByteArray commonHead(int serial);
+    QByteArray traceFields(int &fields);
+    QByteArray signatureFields(int &fields);
+    QByteArray listFields(int &fields);
+    QByteArray smallHead(int serial, int &fields);
+    QByteArray textOfSize(int bytes);
     QByteArray boundary();
     QByteArray base64Lines(int bytes);
     QByteArray quotedPrintable(const QByteArray &text);
@@ -149,25 +166,31 @@ QByteArray Generator::messageId()
 
 QByteArray Generator::boundary() { return "=_boundary_" + QByteArray::number(pick(100000000, 999999999)); }
 
+const char *const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+QByteArray Generator::dateTime()
+{
+    return QByteArray(kDays[pick(0, 6)]) + ", " + QByteArray::number(pick(1, 28)) + ' ' + kMonths[pick(0, 11)]
+        + " 2026 " + QByteArray::number(pick(10, 23)) + ':' + QByteArray::number(pick(10, 59)) + ":"
+        + QByteArray::number(pick(10, 59)) + (chance(50) ? " +0100" : " -0500");
+}
+
 QByteArray Generator::commonHead(int serial)
 {
-    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static const char *const months[]
-        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     QByteArray h;
     h += "Return-Path: <bounce" + QByteArray::number(serial) + "@example.org>\n";
     h += "Received: from mx.example.org (mx.example.org [192.0.2.1])\n\tby mail.example.net with ESMTPS id "
-        + QByteArray::number(pick(100000, 999999)) + ";\n\t" + days[pick(0, 6)] + ", " + QByteArray::number(pick(1, 28))
-        + " " + months[pick(0, 11)] + " 2026 10:" + QByteArray::number(pick(10, 59)) + ":00 +0000\n";
+        + QByteArray::number(pick(100000, 999999)) + ";\n\t" + kDays[pick(0, 6)] + ", "
+        + QByteArray::number(pick(1, 28)) + " " + kMonths[pick(0, 11)] + " 2026 10:" + QByteArray::number(pick(10, 59))
+        + ":00 +0000\n";
     h += "From: " + mailbox() + '\n';
     h += "To: " + addressList(chance(20) ? pick(10, 60) : pick(1, 3)) + '\n';
     if (chance(40)) {
         h += "Cc: " + addressList(pick(1, 8)) + '\n';
     }
     h += "Subject: " + (chance(70) ? encodedWord(sentence(pick(2, 8))) : sentence(pick(2, 8))) + '\n';
-    h += QByteArray("Date: ") + days[pick(0, 6)] + ", " + QByteArray::number(pick(1, 28)) + ' ' + months[pick(0, 11)]
-        + " 2026 " + QByteArray::number(pick(10, 23)) + ':' + QByteArray::number(pick(10, 59)) + ":"
-        + QByteArray::number(pick(10, 59)) + (chance(50) ? " +0100" : " -0500") + '\n';
+    h += "Date: " + dateTime() + '\n';
     h += "Message-ID: " + messageId() + '\n';
     if (chance(50)) {
         QByteArray refs;
@@ -258,10 +281,7 @@ QByteArray Generator::mixedBody(QByteArray &headers)
     headers += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n";
     QByteArray body = "--" + b + "\nContent-Type: text/plain; charset=utf-8\n\n" + paragraphs(pick(1, 4));
     for (int i = pick(1, 3); i > 0; --i) {
-        // Log-uniform sizes from 10 KB to 5 MB, so most attachments are small and a few are large.
-        const double exponent
-            = std::uniform_real_distribution<double>(std::log(10e3), std::log(double(maxAttachment)))(rng);
-        body += attachmentPart(b, i, int(std::exp(exponent)));
+        body += attachmentPart(b, i, pickLogUniform(10000, maxAttachment));
     }
     return body + "\n--" + b + "--\n";
 }
@@ -282,6 +302,199 @@ QByteArray Generator::messageWithAttachment(int encodedBytes)
     // 57 bytes make a line of 76 characters and its LF.
     const QByteArray body = "--" + b + "\nContent-Type: text/plain; charset=utf-8\n\n" + paragraphs(3)
         + attachmentPart(b, 1, int(qint64(encodedBytes) * 57 / 77)) + "\n--" + b + "--\n";
+    return headers + '\n' + body;
+}
+
+QByteArray Generator::base64Text(int characters)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray text(characters, Qt::Uninitialized);
+    for (char &c : text) {
+        c = alphabet[pick(0, 63)];
+    }
+    return text;
+}
+
+// A signature value as signers fold it: base64 text in pieces of 70 characters.
+QByteArray foldedSignature(const QByteArray &b64)
+{
+    QByteArray out = b64.left(70);
+    for (int i = 70; i < b64.size(); i += 70) {
+        out += "\n\t " + b64.mid(i, 70);
+    }
+    return out;
+}
+
+// Received chains as mail gathers them on its way, newest first, with the fields the last hops
+// add (RFC 5321 4.4, RFC 7208 9.1).
+QByteArray Generator::traceFields(int &fields)
+{
+    QByteArray h = "Return-Path: <user" + QByteArray::number(pick(1, 9999)) + "@" + kDomains[pick(0, 3)] + ">\n";
+    h += "Delivered-To: user" + QByteArray::number(pick(1, 9999)) + "@example.net\n";
+    fields += 2;
+    for (int hop = pick(2, 8); hop > 0; --hop) {
+        const QByteArray host = "mail-" + QByteArray::number(pick(1, 99)) + "." + kDomains[pick(0, 3)];
+        h += "Received: from " + host + " (" + host + " [192.0.2." + QByteArray::number(pick(1, 254)) + "])\n\tby mx"
+            + QByteArray::number(hop) + ".example.net (Postfix) with ESMTPS id "
+            + base64Text(14).replace('+', 'x').replace('/', 'y') + "\n\tfor <user@example.net>; " + dateTime()
+            + " (UTC)\n";
+        ++fields;
+    }
+    if (chance(40)) {
+        h += "Received-SPF: pass (example.net: domain of user@example.org designates 192.0.2.7 as permitted "
+             "sender)\n\tclient-ip=192.0.2.7;\n";
+        ++fields;
+    }
+    return h;
+}
+
+// DKIM (RFC 6376 3.5), ARC (RFC 8617) and Authentication-Results (RFC 8601).
+QByteArray Generator::signatureFields(int &fields)
+{
+    QByteArray h;
+    const QByteArray domain = kDomains[pick(0, 3)];
+    if (chance(30)) {
+        h += "ARC-Seal: i=1; a=rsa-sha256; t=1703500000; cv=none;\n\td=" + domain
+            + "; s=arc-20160816;\n\tb=" + foldedSignature(base64Text(344)) + "\n";
+        h += "ARC-Message-Signature: i=1; a=rsa-sha256; c=relaxed/relaxed; d=" + domain
+            + "; s=arc-20160816;\n\th=to:subject:message-id:date:from:mime-version:dkim-signature;\n\tbh="
+            + base64Text(43) + "=;\n\tb=" + foldedSignature(base64Text(344)) + "\n";
+        h += "ARC-Authentication-Results: i=1; mx.example.net;\n\tdkim=pass header.i=@" + domain
+            + " header.s=20230601 header.b=" + base64Text(8) + ";\n\tspf=pass smtp.mailfrom=" + domain + "\n";
+        fields += 3;
+    }
+    for (int signatures = chance(80) ? pick(1, 2) : 0; signatures > 0; --signatures) {
+        h += "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed;\n\td=" + domain
+            + "; s=20230601; t=1703500000;\n\th=from:to:cc:subject:date:message-id:references:in-reply-to\n\t "
+              ":mime-version:content-type:list-id:list-unsubscribe;\n\tbh="
+            + base64Text(43) + "=;\n\tb=" + foldedSignature(base64Text(344)) + "\n";
+        ++fields;
+    }
+    if (chance(60)) {
+        h += "Authentication-Results: mx.example.net;\n\tdkim=pass header.d=" + domain
+            + " header.s=20230601 header.b=" + base64Text(8) + ";\n\tspf=pass (mx.example.net: domain of user@" + domain
+            + " designates 192.0.2.7 as permitted sender) smtp.mailfrom=user@" + domain
+            + ";\n\tdmarc=pass (p=NONE sp=NONE dis=NONE) header.from=" + domain + "\n";
+        ++fields;
+    }
+    return h;
+}
+
+// The fields of a mailing list (RFC 2369, RFC 2919) and what filters add.
+QByteArray Generator::listFields(int &fields)
+{
+    QByteArray h;
+    if (chance(40)) {
+        const QByteArray list = "dev" + QByteArray::number(pick(1, 20));
+        h += "List-Id: Development list <" + list + ".lists.example.de>\n";
+        h += "List-Unsubscribe: <mailto:" + list + "-leave@lists.example.de>,\n <https://lists.example.de/" + list
+            + "/unsubscribe>\n";
+        h += "List-Post: <mailto:" + list + "@lists.example.de>\n";
+        h += "List-Help: <mailto:" + list + "-request@lists.example.de?subject=help>\n";
+        h += "List-Archive: <https://lists.example.de/archive/" + list + ">\n";
+        h += "Precedence: list\n";
+        fields += 6;
+    }
+    if (chance(50)) {
+        h += "X-Spam-Status: No, score=-" + QByteArray::number(pick(1, 9)) + "." + QByteArray::number(pick(0, 9))
+            + " required=5.0 tests=DKIM_SIGNED,DKIM_VALID,\n\tDKIM_VALID_AU,SPF_PASS autolearn=ham\n";
+        h += "X-Spam-Score: -" + QByteArray::number(pick(1, 9)) + "\n";
+        fields += 2;
+    }
+    if (chance(30)) {
+        h += "Thread-Topic: " + sentence(pick(2, 6)) + "\n";
+        h += "Thread-Index: " + base64Text(pick(24, 60)) + "==\n";
+        h += "X-MS-Has-Attach: \nX-MS-TNEF-Correlator: \nContent-Language: en-US\n";
+        fields += 5;
+    }
+    return h;
+}
+
+QByteArray Generator::smallHead(int serial, int &fields)
+{
+    QByteArray h = traceFields(fields) + signatureFields(fields);
+    h += "From: " + mailbox() + '\n';
+    h += "To: " + addressList(chance(10) ? pick(5, 20) : pick(1, 3)) + '\n';
+    fields += 2;
+    if (chance(40)) {
+        h += "Cc: " + addressList(pick(1, 6)) + '\n';
+        ++fields;
+    }
+    if (chance(20)) {
+        h += "Reply-To: " + mailbox() + '\n';
+        ++fields;
+    }
+    h += "Subject: " + (chance(50) ? encodedWord(sentence(pick(2, 8))) : sentence(pick(2, 8))) + '\n';
+    h += "Date: " + dateTime() + '\n';
+    h += "Message-ID: <" + base64Text(pick(20, 40)).replace('/', '.').replace('+', '-') + '.'
+        + QByteArray::number(serial) + '@' + kDomains[pick(0, 3)] + ">\n";
+    fields += 3;
+    if (chance(60)) {
+        QByteArray refs;
+        for (int i = pick(3, 40); i > 0; --i) {
+            refs += (refs.isEmpty() ? "" : "\n ") + messageId();
+        }
+        h += "References: " + refs + '\n';
+        h += "In-Reply-To: " + messageId() + '\n';
+        fields += 2;
+    }
+    h += listFields(fields);
+    h += chance(50) ? "User-Agent: Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Thunderbird/115.6.0\n"
+                    : "X-Mailer: Apple Mail (2.3774.300.61.1.2)\n";
+    h += "MIME-Version: 1.0\n";
+    fields += 2;
+    return h;
+}
+
+QByteArray Generator::textOfSize(int bytes)
+{
+    QByteArray text;
+    while (text.size() < bytes) {
+        text += paragraphs(pick(1, 4));
+    }
+    return text;
+}
+
+QByteArray Generator::smallMessage(int serial)
+{
+    int fields = 0;
+    QByteArray headers = smallHead(serial, fields);
+    // Filler fields that mail clients add, up to at least 15; the optional ones above give at most 40.
+    static const char *const fillers[] = {"X-Priority: 3\n", "Importance: Normal\n",
+        "X-Originating-IP: [198.51.100.23]\n", "X-Virus-Scanned: clamav-milter 1.0.1 at mx.example.net\n",
+        "X-Auto-Response-Suppress: All\n", "Organization: Example Org\n", "X-Spam-Flag: NO\n"};
+    for (int i = 0; fields < 15 || (fields < 40 && chance(30)); ++i, ++fields) {
+        headers += fillers[i % 7];
+    }
+    const int textBytes = qMax(1000, pickLogUniform(5000, 50000) - headers.size());
+    const QByteArray text = textOfSize(textBytes);
+    QByteArray body;
+    if (chance(50)) {
+        headers += "Content-Type: text/plain; charset=utf-8; format=flowed\nContent-Transfer-Encoding: 8bit\n";
+        body = text;
+    } else {
+        const QByteArray b = boundary();
+        QByteArray html = "<html><body>\n";
+        for (const QByteArray &p : text.split('\n')) {
+            html += p.isEmpty() ? QByteArray() : "<p>" + p + "</p>\n";
+        }
+        headers += "Content-Type: multipart/alternative; boundary=\"" + b + "\"\n";
+        // Half the text, so that both parts together stay near the size drawn.
+        body = "--" + b + "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+            + quotedPrintable(text.left(text.size() / 2)) + "\n--" + b
+            + "\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+            + quotedPrintable(html.left(html.size() / 2)) + "\n--" + b + "--\n";
+    }
+    if (pick(1, 3) == 1) {
+        const QByteArray b = boundary();
+        const int contentType = headers.lastIndexOf("Content-Type:");
+        const QByteArray inner = headers.mid(contentType);
+        headers.truncate(contentType);
+        headers += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n";
+        // 57 bytes make 77 characters of base64 with the LF.
+        body = "--" + b + '\n' + inner + '\n' + body + attachmentPart(b, 1, pickLogUniform(5000, 100000) * 57 / 77)
+            + "\n--" + b + "--\n";
+    }
     return headers + '\n' + body;
 }
 
@@ -352,6 +565,7 @@ int main(int argc, char **argv)
         QStringLiteral("1")});
     parser.addOption({QStringLiteral("max-attachment"), QStringLiteral("Largest attachment in bytes."),
         QStringLiteral("BYTES"), QStringLiteral("5000000")});
+    parser.addOption({QStringLiteral("small"), QStringLiteral("Write small ordinary mail (see the source).")});
     parser.addOption({QStringLiteral("big-attachment"),
         QStringLiteral("Write one message with a base64 attachment of this size."), QStringLiteral("MIB")});
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("The mbox file to write."));
@@ -373,11 +587,13 @@ int main(int argc, char **argv)
     }
     const int count = parser.value(QStringLiteral("messages")).toInt();
     const int scale = parser.value(QStringLiteral("scale")).toInt();
+    const bool small = parser.isSet(QStringLiteral("small"));
     for (int round = 0; round < scale; ++round) {
         Generator generator(seed, maxAttachment);
         for (int i = 0; i < count; ++i) {
+            const int serial = round * count + i;
             out.write("From generator@example.org Tue Dec 22 10:00:00 2026\n");
-            out.write(quoteFromLines(generator.message(round * count + i)));
+            out.write(quoteFromLines(small ? generator.smallMessage(serial) : generator.message(serial)));
             out.write("\n");
         }
     }

@@ -24,12 +24,15 @@ echo "$(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cu
 
 echo "== generating"
 "$bench/make-mailbox" --messages 200 "$work/mailbox.mbox"
+"$bench/make-mailbox" --small --messages 1000 "$work/small.mbox"
 "$bench/make-mailbox" --messages 300 --max-attachment 200000 "$work/growth-1.mbox"
 "$bench/make-mailbox" --messages 300 --max-attachment 200000 --scale 10 "$work/growth-10.mbox"
 "$bench/make-mailbox" --big-attachment 50 "$work/attachment-50.eml"
 
 echo "== 1. workloads, generated mailbox"
 "$bench/velmo-vs-gmime" --rounds 9 "$work/mailbox.mbox"
+echo "== 1. workloads, small mailbox"
+"$bench/velmo-vs-gmime" --rounds 9 "$work/small.mbox"
 if [ -d "$corpus" ]; then
     echo "== 1. workloads, corpus"
     "$bench/velmo-vs-gmime" --rounds 31 "$corpus"

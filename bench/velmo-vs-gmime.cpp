@@ -5,6 +5,7 @@
 //   headers   parse, walk, and From, To, Subject, Date, Message-ID as Unicode text
 //   decode    parse, walk, and every leaf body decoded (text bodies converted to Unicode)
 //   write     parse and write the message back out
+//   head      the head alone (up to the empty line), and the same five fields as "headers"
 // Times are the CPU time of the measuring thread (wall time for the thread comparison), the
 // median of the rounds, each library in turn within a round. The other modes measure Velmo's
 // growth and scaling, and peak memory per library:
@@ -40,9 +41,25 @@
 
 namespace {
 
-enum Workload { Parse, Headers, Decode, Write };
-const char *const workloadNames[] = {"parse", "headers", "decode", "write"};
-const Workload allWorkloads[] = {Parse, Headers, Decode, Write};
+enum Workload { Parse, Headers, Decode, Write, Head };
+const char *const workloadNames[] = {"parse", "headers", "decode", "write", "head"};
+const Workload allWorkloads[] = {Parse, Headers, Decode, Write, Head};
+
+// The head of a message up to the LF of its last field, as a folder listing reads it: a view of
+// the message, so neither library is handed a copy. Found with memchr from one LF to the next, as
+// the libraries do; QByteArray::indexOf("\n\n") hashes every byte and would cost more than some
+// heads take to parse.
+QByteArray headOf(const QByteArray &raw)
+{
+    const char *const begin = raw.constData();
+    const char *const end = begin + raw.size();
+    for (const char *lf = begin; (lf = static_cast<const char *>(std::memchr(lf, '\n', size_t(end - lf)))); ++lf) {
+        if (lf + 1 != end && lf[1] == '\n') {
+            return QByteArray::fromRawData(begin, int(lf + 1 - begin));
+        }
+    }
+    return raw;
+}
 
 // Velmo ---------------------------------------------------------------------------------------
 
@@ -62,10 +79,14 @@ long velmoWalk(Velmo::Content *c, Workload w)
 long velmoRun(const QByteArray &raw, Workload w)
 {
     Velmo::Message m;
-    m.setContent(raw);
+    if (w == Head) {
+        m.setHead(headOf(raw));
+    } else {
+        m.setContent(raw);
+    }
     m.parse();
     long work = velmoWalk(&m, w);
-    if (w == Headers) {
+    if (w == Headers || w == Head) {
         work += m.from()->asUnicodeString().size() + m.to()->asUnicodeString().size()
             + m.subject()->asUnicodeString().size() + m.date()->dateTime().toSecsSinceEpoch() % 7
             + m.messageID()->asUnicodeString().size();
@@ -128,17 +149,43 @@ long gmimeAddresses(InternetAddressList *list)
     return n;
 }
 
+// A memory stream over the message where it lies, as Velmo reads it: the stream neither copies
+// the bytes (g_mime_stream_mem_new_with_buffer would) nor frees them.
+class GMimeInPlaceStream
+{
+public:
+    explicit GMimeInPlaceStream(const QByteArray &raw)
+        : mBytes(
+            g_byte_array_new_take(reinterpret_cast<guint8 *>(const_cast<char *>(raw.constData())), gsize(raw.size())))
+        , mStream(g_mime_stream_mem_new_with_byte_array(mBytes))
+    {
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(mStream), FALSE);
+    }
+    ~GMimeInPlaceStream()
+    {
+        g_object_unref(mStream);
+        g_byte_array_free(mBytes, FALSE); // the wrapper only, not the bytes
+    }
+    Q_DISABLE_COPY(GMimeInPlaceStream)
+
+    GMimeStream *stream() const { return mStream; }
+
+private:
+    GByteArray *const mBytes;
+    GMimeStream *const mStream;
+};
+
 long gmimeRun(const QByteArray &raw, Workload w)
 {
-    GMimeStream *stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
-    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+    const GMimeInPlaceStream input(w == Head ? headOf(raw) : raw);
+    GMimeParser *parser = g_mime_parser_new_with_stream(input.stream());
     GMimeMessage *m = g_mime_parser_construct_message(parser, nullptr);
     long work = 0;
     if (m) {
         if (GMimeObject *top = g_mime_message_get_mime_part(m)) {
             work += gmimeWalk(top, w);
         }
-        if (w == Headers) {
+        if (w == Headers || w == Head) {
             const char *subject = g_mime_message_get_subject(m);
             const char *id = g_mime_message_get_message_id(m);
             GDateTime *date = g_mime_message_get_date(m);
@@ -153,7 +200,6 @@ long gmimeRun(const QByteArray &raw, Workload w)
         g_object_unref(m);
     }
     g_object_unref(parser);
-    g_object_unref(stream);
     return work;
 }
 
@@ -259,18 +305,31 @@ qint64 totalBytes(const QVector<QByteArray> &messages)
     return bytes;
 }
 
+// What a workload reads: the heads for "head", whole messages for the others.
+qint64 bytesReadBy(Workload w, const QVector<QByteArray> &messages)
+{
+    if (w != Head) {
+        return totalBytes(messages);
+    }
+    qint64 bytes = 0;
+    for (const QByteArray &m : messages) {
+        bytes += headOf(m).size();
+    }
+    return bytes;
+}
+
 void printInputLine(const char *what, const QVector<QByteArray> &messages, int rounds)
 {
-    std::printf("%s%d messages, %.1f MiB, %d rounds, medians\n", what, int(messages.size()),
-        totalBytes(messages) / 1048576.0, rounds);
+    std::printf("%s%d messages, %.1f MiB (heads %.1f MiB), %d rounds, medians\n", what, int(messages.size()),
+        totalBytes(messages) / 1048576.0, bytesReadBy(Head, messages) / 1048576.0, rounds);
 }
 
 int sideBySide(const QVector<QByteArray> &messages, int rounds, const QString &only, const std::vector<Workload> &which)
 {
-    const double mib = totalBytes(messages) / 1048576.0;
     printInputLine("", messages, rounds);
     std::printf("%-8s %12s %12s %8s\n", "workload", "Velmo MiB/s", "GMime MiB/s", "ratio");
     for (Workload w : which) {
+        const double mib = bytesReadBy(w, messages) / 1048576.0;
         const bool velmo = only != QLatin1String("gmime");
         const bool gmime = only != QLatin1String("velmo");
         std::vector<std::function<double()>> timings;
@@ -413,8 +472,8 @@ int main(int argc, char **argv)
         QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption onlyOption(
         QStringLiteral("only"), QStringLiteral("Run one library (for profiling)."), QStringLiteral("velmo|gmime"));
-    const QCommandLineOption workloadOption(
-        QStringLiteral("workload"), QStringLiteral("Run one workload."), QStringLiteral("parse|headers|decode|write"));
+    const QCommandLineOption workloadOption(QStringLiteral("workload"), QStringLiteral("Run one workload."),
+        QStringLiteral("parse|headers|decode|write|head"));
     const QCommandLineOption memoryOption(QStringLiteral("memory"),
         QStringLiteral("Peak memory of parsing and decoding FILE."), QStringLiteral("velmo|gmime|both"));
     const QCommandLineOption growthOption(QStringLiteral("growth"), QStringLiteral("Time of LARGE over SMALL."));

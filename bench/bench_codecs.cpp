@@ -117,8 +117,22 @@ void BM_QuotedPrintableDecode_GMime(benchmark::State &state)
     gmimeDecode<g_mime_encoding_quoted_decode_step>(
         state, Tarsk::quotedPrintableEncode(textBytes(int(state.range(0))), false));
 }
+// Encoding into a buffer of GMime's bound for the input, made once, as its stream filters do.
+void BM_QuotedPrintableEncode_GMime(benchmark::State &state)
+{
+    const QByteArray in = textBytes(int(state.range(0)));
+    GMimeEncoding encoding;
+    g_mime_encoding_init_encode(&encoding, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    QByteArray out(int(g_mime_encoding_outlen(&encoding, size_t(in.size()))), Qt::Uninitialized);
+    for (auto _ : state) {
+        g_mime_encoding_reset(&encoding);
+        benchmark::DoNotOptimize(g_mime_encoding_flush(&encoding, in.constData(), size_t(in.size()), out.data()));
+    }
+    setBytes(state, in.size());
+}
 BENCHMARK(BM_Base64Decode_GMime)->Arg(64 << 10)->Arg(8 << 20);
 BENCHMARK(BM_QuotedPrintableDecode_GMime)->Arg(64 << 10)->Arg(8 << 20);
+BENCHMARK(BM_QuotedPrintableEncode_GMime)->Arg(64 << 10)->Arg(8 << 20);
 #endif
 
 } // namespace

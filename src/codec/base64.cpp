@@ -7,11 +7,6 @@
 
 #include <cstdint>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define VELMO_BASE64_AVX2 1
-#endif
-
 namespace Tarsk {
 
 namespace {
@@ -84,16 +79,7 @@ inline void encodeFinalGroup(const unsigned char *in, int length, char *out)
     }
 }
 
-#ifdef VELMO_BASE64_AVX2
-bool hasAvx2()
-{
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
-}
-
+#ifdef VELMO_CODEC_AVX2
 /**
  * Decodes 32 characters to 24 bytes per step while they are in the alphabet, skipping one
  * character outside it (such as the LF of a line) per step, and stops in front of a block that it
@@ -225,7 +211,7 @@ private:
     {
         const unsigned char *s = reinterpret_cast<const unsigned char *>(scursor);
         char *d = dcursor;
-#ifdef VELMO_BASE64_AVX2
+#ifdef VELMO_CODEC_AVX2
         if (hasAvx2()) {
             decodeBlocksAvx2(s, reinterpret_cast<const unsigned char *>(send), d, dend);
         }

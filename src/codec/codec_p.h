@@ -10,6 +10,12 @@
 #include <array>
 #include <cstring>
 
+// The AVX2 steps of the decoders, compiled for every x86-64 build and chosen at run time.
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VELMO_CODEC_AVX2 1
+#endif
+
 namespace Tarsk {
 
 // The codec singletons, one per file, registered by name in Codec::codecForName.
@@ -19,6 +25,18 @@ Codec *quotedPrintableCodec();
 Codec *qEncodingCodec();
 Codec *rfc2231Codec();
 Codec *uuencodeCodec();
+
+#ifdef VELMO_CODEC_AVX2
+// True when the processor runs AVX2 (asked once).
+inline bool hasAvx2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+#endif
 
 // Hexadecimal digits of the escapes "=XX" (RFC 2045 6.7, RFC 2047 4.2) and "%XX" (RFC 2231 4).
 // Encoders write upper case; decoders accept either case.

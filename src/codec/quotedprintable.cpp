@@ -5,12 +5,10 @@
 
 #include <algorithm>
 
+#include <cstdint>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <tmmintrin.h>
-#define VELMO_QP_SSSE3 1
 #endif
 
 namespace Tarsk {
@@ -90,117 +88,213 @@ inline int firstOfTwoIn16(const char *p, char a, char b)
 #endif
 }
 
-#ifdef VELMO_QP_SSSE3
-bool hasSsse3()
+// The bytes that a quoted-printable encoder may write as they are: the literals (rule 2) and the
+// blanks, which only a line end behind them turns into escapes (rule 3).
+inline bool isPlain(char c) { return kQuotedPrintableLiterals[static_cast<unsigned char>(c)] || isBlank(c); }
+
+// One bit per byte of the 64 at @p w: set for those that a quoted-printable encoder cannot write as
+// they are, the line ends and the bytes to escape, with a blank among them when a line end follows
+// it (rule 3). Reads 65 bytes.
+inline std::uint64_t specialBytes(const char *w)
 {
-    static const bool ssse3 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-    }();
-    return ssse3;
+    std::uint64_t plain = 0;
+    std::uint64_t blanks = 0;
+    std::uint64_t lineFeeds = 0;
+#ifdef __SSE2__
+    for (int i = 0; i < 64; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i));
+        // 33 to 126 with a signed compare, which takes the bytes from 0x80 for negative.
+        const __m128i printable
+            = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(127)), _mm_cmpgt_epi8(c, _mm_set1_epi8(32)));
+        const __m128i literal = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('=')), printable);
+        const __m128i blank
+            = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\t')));
+        plain |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(literal, blank)))) << i;
+        blanks |= std::uint64_t(unsigned(_mm_movemask_epi8(blank))) << i;
+        lineFeeds |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))))) << i;
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        plain |= std::uint64_t(isPlain(w[i])) << i;
+        blanks |= std::uint64_t(isBlank(w[i])) << i;
+        lineFeeds |= std::uint64_t(w[i] == '\n') << i;
+    }
+#endif
+    const std::uint64_t lineFeedBehind = lineFeeds >> 1 | std::uint64_t(w[64] == '\n') << 63;
+    return ~plain | (blanks & lineFeedBehind);
 }
 
+#ifdef VELMO_CODEC_AVX2
 // For each 8-bit mask the offsets of its set bits, ascending, then 0x80 (which a byte shuffle
-// reads as "zero"): the shuffle that packs the kept bytes of eight to the front.
-struct PackTable
+// reads as "zero"): the shuffle that packs the kept bytes of eight to the front. The second table
+// does the same for the upper eight bytes of a 16-byte lane.
+struct PackTables
 {
-    unsigned char offsets[256][8];
+    unsigned char low[256][8];
+    unsigned char high[256][8];
 };
 
-constexpr PackTable makePackTable()
+constexpr PackTables makePackTables()
 {
-    PackTable table {};
+    PackTables tables {};
     for (int mask = 0; mask < 256; ++mask) {
         int n = 0;
         for (int bit = 0; bit < 8; ++bit) {
             if (mask & (1 << bit)) {
-                table.offsets[mask][n++] = static_cast<unsigned char>(bit);
+                tables.low[mask][n] = static_cast<unsigned char>(bit);
+                tables.high[mask][n] = static_cast<unsigned char>(bit + 8);
+                ++n;
             }
         }
-        while (n < 8) {
-            table.offsets[mask][n++] = 0x80;
+        for (; n < 8; ++n) {
+            tables.low[mask][n] = tables.high[mask][n] = 0x80;
         }
     }
-    return table;
+    return tables;
 }
-constexpr PackTable kPack = makePackTable();
+constexpr PackTables kPack = makePackTables();
 
-// The values of the hex digits (either case) among the bytes of @p c, and in @p valid which of
-// them are hex digits; 0 for the others.
-__attribute__((target("ssse3,popcnt"))) inline __m128i hexDigitValues(__m128i c, __m128i &valid)
+// The hex digit that each byte of @p c is, of either case, given its two nibbles: the value is the
+// low nibble, plus 9 for the letters (high nibble 4 or 6). Meaningless for bytes that are not hex
+// digits.
+__attribute__((target("avx2"))) inline __m256i hexDigitValues(__m256i low, __m256i high)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), zero);
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i isLetter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), zero);
-    valid = _mm_or_si128(isDigit, isLetter);
-    return _mm_or_si128(
-        _mm_and_si128(isDigit, digit), _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    const __m256i letterOffset = _mm256_setr_epi8( //
+        0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    return _mm256_add_epi8(low, _mm256_shuffle_epi8(letterOffset, high));
+}
+
+__attribute__((target("avx2"))) inline __m256i lowNibbles(__m256i c)
+{
+    return _mm256_and_si256(c, _mm256_set1_epi8(0x0F));
+}
+
+__attribute__((target("avx2"))) inline __m256i highNibbles(__m256i c)
+{
+    return _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0F));
+}
+
+// One bit per byte: set for the hex digits of either case. A byte is one when the class of its low
+// nibble (0-9 for a digit, 1-6 for a letter) meets that of its high nibble (3 for the digits, 4
+// and 6 for the letters): two table lookups, as base64 classes its characters.
+__attribute__((target("avx2"))) inline std::uint32_t hexDigitMask(__m256i low, __m256i high)
+{
+    const __m256i lowClass = _mm256_setr_epi8( //
+        1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
+    const __m256i highClass = _mm256_setr_epi8( //
+        0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(lowClass, low), _mm256_shuffle_epi8(highClass, high));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
+}
+
+// What the decoder needs to know of the 32 bytes at a position: where the '=' stand, which of the
+// bytes behind each is a hex digit or an LF (bit i for the byte at i + 1), and the bytes with each
+// '=' replaced by what the two bytes behind it give as an escape. Reads 34 bytes.
+struct QuotedPrintableBlock
+{
+    __m256i bytes;
+    std::uint32_t equalSigns;
+    std::uint32_t digitsBehind;
+    std::uint32_t lineFeedsBehind;
+};
+
+__attribute__((target("avx2"))) inline QuotedPrintableBlock readBlock(const char *p)
+{
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+    const __m256i afterNext = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 2));
+    const __m256i isEquals = _mm256_cmpeq_epi8(in, _mm256_set1_epi8('='));
+    const __m256i low = lowNibbles(next);
+    const __m256i high = highNibbles(next);
+    // high digit << 4 | low digit; a 16-bit shift, so the nibble that moves into the next byte is
+    // masked.
+    const __m256i pairs = _mm256_or_si256(
+        _mm256_and_si256(_mm256_slli_epi16(hexDigitValues(low, high), 4), _mm256_set1_epi8(static_cast<char>(0xF0))),
+        hexDigitValues(lowNibbles(afterNext), highNibbles(afterNext)));
+    return {_mm256_blendv_epi8(in, pairs, isEquals), static_cast<std::uint32_t>(_mm256_movemask_epi8(isEquals)),
+        hexDigitMask(low, high),
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('\n'))))};
+}
+
+// The shuffle of a 16-byte lane that packs each of its halves by the masks @p lower and @p upper.
+__attribute__((target("avx2"))) inline __m128i packOrder(std::uint64_t lower, std::uint64_t upper)
+{
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.low[lower]));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double *>(kPack.high[upper])));
+}
+
+// Packs the bytes of @p bytes that @p keep marks to @p d, each eight bytes to the front of their
+// place in one shuffle, then written eight at a time; the number written. Writes up to 32 bytes.
+__attribute__((target("avx2,popcnt"))) inline std::size_t packKept(__m256i bytes, std::uint64_t keep, char *d)
+{
+    const std::uint64_t m0 = keep & 0xFF;
+    const std::uint64_t m1 = keep >> 8 & 0xFF;
+    const std::uint64_t m2 = keep >> 16 & 0xFF;
+    const std::uint64_t m3 = keep >> 24 & 0xFF;
+    const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(packOrder(m0, m1)), packOrder(m2, m3), 1);
+    const __m256i packed = _mm256_shuffle_epi8(bytes, order);
+    const __m128i lower = _mm256_castsi256_si128(packed);
+    const __m128i upper = _mm256_extracti128_si256(packed, 1);
+    std::size_t n = std::size_t(__builtin_popcountll(m0));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(d), lower);
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(d + n), _mm_castsi128_ps(lower));
+    n += std::size_t(__builtin_popcountll(m1));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(d + n), upper);
+    n += std::size_t(__builtin_popcountll(m2));
+    _mm_storeh_pi(reinterpret_cast<__m64 *>(d + n), _mm_castsi128_ps(upper));
+    return n + std::size_t(__builtin_popcountll(m3));
 }
 
 /**
- * Quoted-printable with LF line ends, 16 bytes per step whatever they hold, so that escapes at
- * random places cost no mispredicted branch each: every '=' of the block that two hex digits
+ * Quoted-printable with LF line ends, 64 bytes per step whatever they hold, so that escapes at
+ * random places cost no mispredicted branch each: every '=' of the step that two hex digits
  * follow becomes its byte, every one that an LF follows (a soft line break) goes with the LF,
- * and the bytes that remain are packed together. A block with any other '=', or with an escape
- * that runs past its end, is taken up to that '='; the byte-wise loop goes on from there. Reads
- * 17 bytes and writes up to 16 per step.
+ * and the bytes that remain are packed together. The digits and the LF may lie in the next step,
+ * whose first bytes are then dropped. A step with any other '=' is taken up to that '='; the
+ * byte-wise loop goes on from there. Reads 66 bytes and writes up to 64 per step.
  */
-__attribute__((target("ssse3,popcnt"))) void decodeQuotedPrintableBlocks(
+__attribute__((target("avx2,popcnt"))) void decodeQuotedPrintableBlocks(
     const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
 {
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i lineFeed = _mm_set1_epi8('\n');
     const char *s = scursor;
     char *d = dcursor;
-    while (send - s >= 17 && dend - d >= 16) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const __m128i isEquals = _mm_cmpeq_epi8(in, equals);
-        // No shortcut for a block without '=': in mail text that is a coin toss, and a branch
-        // on it would be mispredicted every other block.
-        const unsigned equalSigns = static_cast<unsigned>(_mm_movemask_epi8(isEquals));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 1));
-        __m128i highValid;
-        const __m128i high = hexDigitValues(next, highValid);
-        // The second digits are the first ones one byte on; the last position has none, but an
-        // escape there is a stop anyway.
-        const __m128i low = _mm_srli_si128(high, 1);
-        const __m128i lowValid = _mm_srli_si128(highValid, 1);
-        const __m128i isEscape = _mm_and_si128(isEquals, _mm_and_si128(highValid, lowValid));
-        const unsigned escapes = static_cast<unsigned>(_mm_movemask_epi8(isEscape));
-        const unsigned softBreaks
-            = equalSigns & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lineFeed)));
-        const unsigned stops = (equalSigns & ~(escapes | softBreaks)) | (escapes & 0xC000u) | (softBreaks & 0x8000u);
-        // The block up to its first stop: all of it without one (the lowest bit less one, cut to
-        // 16 bits, is then 0xFFFF); nothing when the block begins with one.
-        const unsigned inBlock = ((stops & (0u - stops)) - 1) & 0xFFFFu;
-        if (inBlock == 0) {
+    // The bytes at the start of the step that the last escape or soft break of the one before took.
+    std::uint64_t taken = 0;
+    while (send - s >= 66 && dend - d >= 64) {
+        const QuotedPrintableBlock first = readBlock(s);
+        const QuotedPrintableBlock second = readBlock(s + 32);
+        const std::uint64_t equalSigns = first.equalSigns | std::uint64_t(second.equalSigns) << 32;
+        const std::uint64_t digitsBehind = first.digitsBehind | std::uint64_t(second.digitsBehind) << 32;
+        const std::uint64_t secondDigitsBehind = digitsBehind >> 1 | std::uint64_t(isHexDigit(s[65])) << 63;
+        const std::uint64_t escapes = equalSigns & digitsBehind & secondDigitsBehind;
+        const std::uint64_t softBreaks
+            = equalSigns & (first.lineFeedsBehind | std::uint64_t(second.lineFeedsBehind) << 32);
+        const std::uint64_t stops = equalSigns & ~(escapes | softBreaks);
+        // The step up to its first stop: all of it without one (the lowest bit less one is then
+        // all ones); nothing when the step begins with one.
+        const std::uint64_t inStep = (stops & (0 - stops)) - 1;
+        if (inStep == 0) {
             break;
         }
-        const unsigned e = escapes & inBlock;
-        const unsigned b = softBreaks & inBlock;
-        const unsigned keep = inBlock & ~(e << 1 | e << 2 | b | b << 1);
-        // high << 4 | low; a 16-bit shift, so the nibble that moves into the next byte is masked.
-        const __m128i pairs
-            = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(high, 4), _mm_set1_epi8(static_cast<char>(0xF0))), low);
-        const __m128i bytes = _mm_or_si128(_mm_and_si128(isEscape, pairs), _mm_andnot_si128(isEscape, in));
-        const __m128i lowShuffle = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.offsets[keep & 0xFF]));
-        const __m128i highShuffle = _mm_add_epi8(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kPack.offsets[keep >> 8])), _mm_set1_epi8(8));
-        const int lowCount = __builtin_popcount(keep & 0xFF);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_shuffle_epi8(bytes, lowShuffle));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d + lowCount), _mm_shuffle_epi8(bytes, highShuffle));
-        d += lowCount + __builtin_popcount(keep >> 8);
+        const std::uint64_t e = escapes & inStep;
+        const std::uint64_t b = softBreaks & inStep;
+        const std::uint64_t kept = inStep & ~(e << 1 | e << 2 | b | b << 1 | taken);
+        d += packKept(first.bytes, kept, d);
+        d += packKept(second.bytes, kept >> 32, d);
         // A branch that goes the same way nearly always, so the next load need not wait for
-        // this block's count.
+        // this step's masks.
         if (__builtin_expect(stops == 0, 1)) {
-            s += 16;
+            s += 64;
+            // An escape at 62 takes the first byte of the next step, one at 63 the first two, a
+            // soft break at 63 the first.
+            taken = e >> 62 | e >> 63 | b >> 63;
         } else {
-            s += __builtin_ctz(stops);
+            s += __builtin_ctzll(stops);
+            taken = 0;
         }
     }
-    scursor = s;
+    // What an escape of the last step took is not read again.
+    scursor = s + __builtin_popcountll(taken);
     dcursor = d;
 }
 #endif
@@ -293,8 +387,8 @@ private:
         const char escape = mRules.escape;
         const char *s = scursor;
         char *d = dcursor;
-#ifdef VELMO_QP_SSSE3
-        if (mRules.lineBreaks && mOtherSpecial == escape && hasSsse3()) {
+#ifdef VELMO_CODEC_AVX2
+        if (mRules.lineBreaks && mOtherSpecial == escape && hasAvx2()) {
             decodeQuotedPrintableBlocks(s, send, d, dend);
         }
 #endif
@@ -503,44 +597,112 @@ public:
 private:
     static constexpr int kMaxDataPerLine = 75; // and the '=' of a soft line break
 
-    // The bytes that need neither a soft line break nor a look further ahead, written straight
-    // to the output while it has room for the worst case.
+    // A window of input: 64 bytes, and the 64 behind them that the copies of a run may read.
+    static constexpr int kWindow = 64;
+    // The output room of a window: each byte escaped, a soft line break every 25 bytes, and the
+    // bytes that the copy of a run may write beyond it.
+    static constexpr int kWindowRoom = 3 * kWindow + 3 * (kWindow / 25 + 1) + kWindow;
+
+    // Everything up to a blank at the very end of the input (which waits for what follows it),
+    // straight to the output while it has room for a window. The last bytes of the input are
+    // copied to a buffer long enough for a window.
     void encodeRun(const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
     {
         const char *s = scursor;
         char *d = dcursor;
-        const int nl = newlineLength(mNewline);
-        while (s != send && dend - d >= kMaxStep) {
-            const unsigned char c = static_cast<unsigned char>(*s);
-            if (kQuotedPrintableLiterals[c]) {
-                if (mColumn == kMaxDataPerLine) {
-                    break;
-                }
-                *d++ = char(c);
-                ++mColumn;
-            } else if (c == '\n') {
-                std::memcpy(d, newlineBytes(mNewline), size_t(nl));
-                d += nl;
-                mColumn = 0;
-            } else if (isBlank(char(c))) {
-                // Only a blank at the end of a line must be encoded (rule 3).
-                if (mColumn == kMaxDataPerLine || s + 1 == send || s[1] == '\n') {
-                    break;
-                }
-                *d++ = char(c);
-                ++mColumn;
-            } else {
-                if (mColumn + 3 > kMaxDataPerLine) {
-                    break;
-                }
-                writeHexEscape('=', c, d);
-                d += 3;
-                mColumn += 3;
+        while (s != send && dend - d >= kWindowRoom) {
+            if (send - s >= 2 * kWindow) {
+                encodeWindow(s, kWindow, d);
+                s += kWindow;
+                continue;
             }
-            ++s;
+            char tail[2 * kWindow] = {};
+            const int left = int(send - s);
+            std::memcpy(tail, s, size_t(left));
+            int limit = qMin(left, kWindow);
+            if (limit == left && isBlank(tail[left - 1])) {
+                --limit;
+            }
+            encodeWindow(tail, limit, d);
+            s += limit;
+            if (limit < kWindow) {
+                break;
+            }
         }
         scursor = s;
         dcursor = d;
+    }
+
+    // The first @p limit bytes at @p w (with 2 * kWindow readable bytes there): runs of bytes that
+    // stand for themselves, cut by a soft line break where a line is full,
+    // and between them the line ends and escapes.
+    void encodeWindow(const char *w, int limit, char *&dcursor)
+    {
+        char *d = dcursor;
+        std::uint64_t special = specialBytes(w);
+        if (limit < kWindow) {
+            special &= (std::uint64_t(1) << limit) - 1;
+        }
+        int p = 0;
+        for (;;) {
+            const int next = special ? __builtin_ctzll(special) : limit;
+            int run = next - p;
+            // A run is shorter than a line, so it needs at most one soft line break.
+            if (mColumn + run > kMaxDataPerLine) {
+                const int fit = kMaxDataPerLine - mColumn;
+                d = copyRun(w + p, fit, d);
+                p += fit;
+                run -= fit;
+                d = writeSoftBreak(d);
+            }
+            d = copyRun(w + p, run, d);
+            mColumn += run;
+            if (next == limit) {
+                break;
+            }
+            d = writeSpecial(w[next], d);
+            p = next + 1;
+            special &= special - 1;
+        }
+        dcursor = d;
+    }
+
+    // Writes the @p n bytes at @p from (at most 64) as 64, without a branch on @p n: the bytes
+    // beyond it are overwritten next or cut off.
+    static char *copyRun(const char *from, int n, char *d)
+    {
+        std::memcpy(d, from, kWindow);
+        return d + n;
+    }
+
+    // A line end, or the escape of a byte, behind a soft line break when the line has no room for
+    // it. Both are written as one 4-byte unit, so that which it is costs no branch.
+    char *writeSpecial(char c, char *d)
+    {
+        const bool lineEnd = c == '\n';
+        if (!lineEnd && mColumn + 3 > kMaxDataPerLine) {
+            d = writeSoftBreak(d);
+        }
+        static constexpr char kLineEnds[2][4] = {{'\n'}, {'\r', '\n'}};
+        char escape[4] = {};
+        writeHexEscape('=', static_cast<unsigned char>(c), escape);
+        std::memcpy(d, lineEnd ? kLineEnds[mNewline == Codec::NewlineCRLF] : escape, 4);
+        mColumn = lineEnd ? 0 : mColumn + 3;
+        return d + (lineEnd ? newlineLength(mNewline) : 3);
+    }
+
+    char *writeNewline(char *d) const
+    {
+        const int nl = newlineLength(mNewline);
+        std::memcpy(d, newlineBytes(mNewline), size_t(nl));
+        return d + nl;
+    }
+
+    char *writeSoftBreak(char *d)
+    {
+        *d = '=';
+        mColumn = 0;
+        return writeNewline(d + 1);
     }
 
     int encodeByte(char c, char *out)

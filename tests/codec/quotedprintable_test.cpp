@@ -52,10 +52,14 @@ private Q_SLOTS:
     void encode();
     void encodeWithCRLF();
     void encodedFormIsWellFormed();
+    void encodeSpecialAtEveryOffset_data();
+    void encodeSpecialAtEveryOffset();
     void decode_data();
     void decode();
     void decodeCRLF();
     void decodeEscapesAnywhere();
+    void decodeTokenAtEveryOffset_data();
+    void decodeTokenAtEveryOffset();
     void qEncoding_data();
     void qEncoding();
     void percentEncoding_data();
@@ -81,6 +85,17 @@ void QuotedPrintableTest::encode_data()
     QTest::newRow("escape not split by a soft break") << QByteArray(74, 'a') + "\xe9" << QByteArray(74, 'a') + "=\n=E9";
     QTest::newRow("blank before a soft break stays literal")
         << QByteArray(74, 'a') + " bc" << QByteArray(74, 'a') + " =\nbc";
+    QTest::newRow("escape that ends a full line") << QByteArray(72, 'a')
+            + "\xe9"
+              "b" << QByteArray(72, 'a') + "=E9=\nb";
+    QTest::newRow("full line before a line end") << QByteArray(75, 'a') + "\nb" << QByteArray(75, 'a') + "\nb";
+    QTest::newRow("blank behind a full line, then a line end") << QByteArray(75, 'a') + " \n"
+                                                               << QByteArray(75, 'a') + "=\n=20\n";
+    QTest::newRow("blank behind a full line, then text") << QByteArray(75, 'a') + " b" << QByteArray(75, 'a') + "=\n b";
+    QTest::newRow("long line broken twice")
+        << QByteArray(200, 'a') << QByteArray(75, 'a') + "=\n" + QByteArray(75, 'a') + "=\n" + QByteArray(50, 'a');
+    QTest::newRow("every byte escaped") << QByteArray(30, '\x80')
+                                        << QByteArray("=80").repeated(25) + "=\n" + QByteArray("=80").repeated(5);
 }
 
 void QuotedPrintableTest::encode()
@@ -112,6 +127,44 @@ void QuotedPrintableTest::encodedFormIsWellFormed()
         QByteArray why;
         QVERIFY2(isWellFormedQuotedPrintable(encoded, why), why.constData());
         QCOMPARE(quotedPrintableDecode(encoded), data);
+    }
+}
+
+// Each special (a byte to escape, a blank before a line end, a line end) at every offset of long
+// text, so that it falls on every place of the windows that the encoder takes at a time and on
+// every column: encoding all at once must give what feeding the encoder one byte at a time, with
+// one byte of output room at a time, gives.
+void QuotedPrintableTest::encodeSpecialAtEveryOffset_data()
+{
+    QTest::addColumn<QByteArray>("special");
+    QTest::newRow("8-bit byte") << QByteArray("\xe9");
+    QTest::newRow("equals sign") << QByteArray("=");
+    QTest::newRow("blank before a line end") << QByteArray(" \n");
+    QTest::newRow("two blanks before a line end") << QByteArray("\t \n");
+    QTest::newRow("line end") << QByteArray("\n");
+    QTest::newRow("blank at a line end and an escape") << QByteArray(" \n\x01");
+    QTest::newRow("escapes in a row") << QByteArray("\xc3\xa9\xc3\xa9\xc3\xa9");
+}
+
+void QuotedPrintableTest::encodeSpecialAtEveryOffset()
+{
+    QFETCH(QByteArray, special);
+    const Codec *codec = Codec::codecForName("quoted-printable");
+    for (const int length : {0, 1, 63, 64, 65, 127, 128, 129, 200}) {
+        for (int at = 0; at <= length; ++at) {
+            const QByteArray plain = QByteArray(at, 'a') + special + QByteArray(length - at, 'b');
+            const QByteArray whole = quotedPrintableEncode(plain, false);
+            std::unique_ptr<Encoder> encoder(codec->makeEncoder(Codec::NewlineLF));
+            QByteArray bytewise(int(codec->maxEncodedSizeFor(plain.size(), Codec::NewlineLF)), Qt::Uninitialized);
+            char *out = bytewise.data();
+            const char *in = plain.constData();
+            const char *const end = in + plain.size();
+            while (!encoder->encode(in, end, out, out + 1)) { }
+            while (!encoder->finish(out, out + 1)) { }
+            bytewise.truncate(int(out - bytewise.constData()));
+            QCOMPARE(whole, bytewise);
+            QCOMPARE(quotedPrintableDecode(whole), plain);
+        }
     }
 }
 
@@ -170,6 +223,42 @@ void QuotedPrintableTest::decodeEscapesAnywhere()
         if (quotedPrintableDecode(input) != bytewise) {
             QFAIL(qPrintable(QString::fromLatin1(input.toPercentEncoding())));
         }
+    }
+}
+
+// Each token at every offset of text long enough for several of the steps that a decoder may take
+// at a time, so that escapes and soft breaks straddle every step boundary; and at the end of text
+// of every length below two steps.
+void QuotedPrintableTest::decodeTokenAtEveryOffset_data()
+{
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("escape") << QByteArray("=C3") << QByteArray("\xc3");
+    QTest::newRow("lower-case escape") << QByteArray("=e9") << QByteArray("\xe9");
+    QTest::newRow("escaped equals sign") << QByteArray("=3D") << QByteArray("=");
+    QTest::newRow("escapes in a row") << QByteArray("=C3=A9=C3=A9") << QByteArray("\xc3\xa9\xc3\xa9");
+    QTest::newRow("soft break") << QByteArray("=\n") << QByteArray();
+    QTest::newRow("soft break behind blanks") << QByteArray("= \t\n") << QByteArray();
+    QTest::newRow("soft break with CR LF") << QByteArray("=\r\n") << QByteArray();
+    QTest::newRow("escape then soft break") << QByteArray("=41=\n") << QByteArray("A");
+    QTest::newRow("bad hex kept") << QByteArray("=G1") << QByteArray("=G1");
+    QTest::newRow("one digit then a line end") << QByteArray("=4\n") << QByteArray("=4\n");
+    QTest::newRow("double equals sign") << QByteArray("==41") << QByteArray("=A");
+    QTest::newRow("line end") << QByteArray("\n") << QByteArray("\n");
+}
+
+void QuotedPrintableTest::decodeTokenAtEveryOffset()
+{
+    QFETCH(QByteArray, token);
+    QFETCH(QByteArray, decoded);
+    const int length = 200;
+    for (int at = 0; at <= length; ++at) {
+        const QByteArray encoded = QByteArray(at, 'x') + token + QByteArray(length - at, 'y');
+        QCOMPARE(quotedPrintableDecode(encoded), QByteArray(at, 'x') + decoded + QByteArray(length - at, 'y'));
+    }
+    // At the very end, a bad escape still stays as it is; a soft break is simply dropped.
+    for (int at = 0; at <= 140; ++at) {
+        QCOMPARE(quotedPrintableDecode(QByteArray(at, 'x') + token), QByteArray(at, 'x') + decoded);
     }
 }
 

@@ -46,11 +46,18 @@ QByteArray Base::rfc2047Charset() const
 
 void Base::setRFC2047Charset(const QByteArray &cs) { d_ptr->encCS = internCharsetName(cs); }
 
-// A Generic header may have no name at all; a null name matches nothing.
+// A Generic header may have no name at all; a null name matches nothing. The typed classes are
+// told apart by the entry of headerNames that their name is; only other names are compared.
 bool Base::is(const char *t) const
 {
     const char *name = type();
     if (!t || !name) {
+        return false;
+    }
+    if (t == name) {
+        return true;
+    }
+    if (isHeaderNameEntry(t) && isHeaderNameEntry(name)) {
         return false;
     }
     return asciiEqualsIgnoreCase(t, name);

@@ -6,7 +6,6 @@
 #include <velmo/headers.h>
 
 #include <cstring>
-#include <string>
 
 namespace Velmo {
 namespace Headers {
@@ -19,65 +18,71 @@ Base *make()
     return new T;
 }
 
-struct HeaderClass
+// The class of each entry of headerNames, in its order.
+constexpr Base *(*const constructors[])() = {make<Bcc>, make<Cc>, make<ContentDescription>, make<ContentDisposition>,
+    make<ContentID>, make<ContentLocation>, make<ContentTransferEncoding>, make<ContentType>, make<Control>, make<Date>,
+    make<FollowUpTo>, make<From>, make<InReplyTo>, make<Keywords>, make<Lines>, make<MailCopiesTo>, make<MessageID>,
+    make<MIMEVersion>, make<Newsgroups>, make<Organization>, make<References>, make<ReplyTo>, make<ReturnPath>,
+    make<Sender>, make<Subject>, make<Supersedes>, make<To>, make<UserAgent>};
+static_assert(sizeof constructors / sizeof *constructors == headerNameCount, "a class for every name");
+
+constexpr std::size_t nameLength(const HeaderName &name)
 {
-    constexpr HeaderClass(const char *name, Base *(*create)())
-        : name(name)
-        , length(std::char_traits<char>::length(name))
-        , create(create)
-    { }
-    const char *name;
-    size_t length;
-    Base *(*create)();
+    std::size_t n = 0;
+    while (name.text[n] != '\0') {
+        ++n;
+    }
+    return n;
+}
+
+constexpr std::size_t kLongestName = sizeof(HeaderName) - 1;
+
+// The entries of headerNames ordered by the length of their names, and where those of each length
+// begin: a name is compared only with the few of its own length (at most six), and each of those
+// comparisons ends at the first byte that differs.
+struct NamesByLength
+{
+    unsigned char begin[kLongestName + 2];
+    unsigned char entries[headerNameCount];
 };
 
-// Every name that has a class of its own. The first matching entry wins.
-constexpr HeaderClass headerClasses[] = {
-    {"Bcc", make<Bcc>},
-    {"Cc", make<Cc>},
-    {"Content-Description", make<ContentDescription>},
-    {"Content-Disposition", make<ContentDisposition>},
-    {"Content-ID", make<ContentID>},
-    {"Content-Location", make<ContentLocation>},
-    {"Content-Transfer-Encoding", make<ContentTransferEncoding>},
-    {"Content-Type", make<ContentType>},
-    {"Control", make<Control>},
-    {"Date", make<Date>},
-    {"Followup-To", make<FollowUpTo>},
-    {"From", make<From>},
-    {"In-Reply-To", make<InReplyTo>},
-    {"Keywords", make<Keywords>},
-    {"Lines", make<Lines>},
-    {"Mail-Copies-To", make<MailCopiesTo>},
-    {"Message-ID", make<MessageID>},
-    {"MIME-Version", make<MIMEVersion>},
-    {"Newsgroups", make<Newsgroups>},
-    {"Organization", make<Organization>},
-    {"References", make<References>},
-    {"Reply-To", make<ReplyTo>},
-    {"Return-Path", make<ReturnPath>},
-    {"Sender", make<Sender>},
-    {"Subject", make<Subject>},
-    {"Supersedes", make<Supersedes>},
-    {"To", make<To>},
-    {"User-Agent", make<UserAgent>},
-};
+constexpr NamesByLength makeNamesByLength()
+{
+    NamesByLength index {};
+    int n = 0;
+    for (std::size_t length = 0; length <= kLongestName; ++length) {
+        index.begin[length] = static_cast<unsigned char>(n);
+        for (int entry = 0; entry < headerNameCount; ++entry) {
+            if (nameLength(headerNames[entry]) == length) {
+                index.entries[n++] = static_cast<unsigned char>(entry);
+            }
+        }
+    }
+    index.begin[kLongestName + 1] = static_cast<unsigned char>(n);
+    return index;
+}
+
+constexpr NamesByLength kNamesByLength = makeNamesByLength();
 
 } // namespace
 
 Base *createHeader(const char *name, size_t len)
 {
-    if (!name || len == 0) {
+    if (!name) {
         return nullptr;
     }
     // A NUL ends the name, so what stands behind one does not count (field names hold no NUL,
-    // RFC 5322 3.6.8).
-    if (const void *nul = std::memchr(name, '\0', len)) {
+    // RFC 5322 3.6.8). Beyond the longest name nothing can match, so that is as far as to look.
+    const size_t searched = len < kLongestName + 1 ? len : kLongestName + 1;
+    if (const void *nul = std::memchr(name, '\0', searched)) {
         len = size_t(static_cast<const char *>(nul) - name);
+    } else if (len > kLongestName) {
+        return nullptr;
     }
-    for (const HeaderClass &headerClass : headerClasses) {
-        if (asciiEqualsIgnoreCase(name, len, headerClass.name, headerClass.length)) {
-            return headerClass.create();
+    for (int i = kNamesByLength.begin[len]; i < kNamesByLength.begin[len + 1]; ++i) {
+        const int entry = kNamesByLength.entries[i];
+        if (asciiEqualsIgnoreCase(name, len, headerNames[entry].text, len)) {
+            return constructors[entry]();
         }
     }
     return nullptr;

@@ -5,6 +5,8 @@
 // header object owns exactly one record holding the fields of its whole class chain; Base deletes
 // it through the virtual destructor.
 
+#include "headers/headerfactory_p.h"
+
 #include <velmo/headers.h>
 #include <velmo/types.h>
 
@@ -163,7 +165,13 @@ public:
 } // namespace Headers
 } // namespace Velmo
 
-// Defines type() and staticType() of a concrete header class declared with VELMO_HEADER_TYPE.
+// Defines type() and staticType() of a concrete header class declared with VELMO_HEADER_TYPE: the
+// entry of headerNames that holds @p name.
 #define VELMO_HEADER_TYPE_IMPL(Class, name)                                                                            \
-    const char *Class::staticType() { return name; }                                                                   \
+    const char *Class::staticType()                                                                                    \
+    {                                                                                                                  \
+        constexpr int index = headerNameIndex(name);                                                                   \
+        static_assert(index >= 0, "every header class has its name in headerNames");                                   \
+        return headerNames[index].text;                                                                                \
+    }                                                                                                                  \
     const char *Class::type() const { return staticType(); }

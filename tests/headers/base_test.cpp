@@ -36,6 +36,7 @@ private Q_SLOTS:
     void nullNameMatchesNothing();
     void is_data();
     void is();
+    void isAcrossClassesAndGenerics();
     void isMimeHeader_data();
     void isMimeHeader();
     void nameLineBreaksBlanked();
@@ -126,6 +127,22 @@ void BaseTest::is()
     Generic latin("X-\xE9");
     QVERIFY(latin.is("X-\xE9"));
     QVERIFY(!latin.is("X-\xC9"));
+}
+
+// The names of the typed classes are told apart by the class, the others by their bytes: a
+// Generic that carries a typed class's name still is that header.
+void BaseTest::isAcrossClassesAndGenerics()
+{
+    Subject subject;
+    To to;
+    Generic genericSubject("SUBJECT");
+    QVERIFY(subject.is(Subject::staticType()));
+    QVERIFY(!subject.is(To::staticType()));
+    QVERIFY(!to.is(Subject::staticType()));
+    QVERIFY(genericSubject.is(Subject::staticType()));
+    QVERIFY(subject.is(genericSubject.type()));
+    QVERIFY(!to.is(genericSubject.type()));
+    QVERIFY(!Generic("X-Subject").is(Subject::staticType()));
 }
 
 void BaseTest::isMimeHeader_data()

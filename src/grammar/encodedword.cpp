@@ -11,6 +11,7 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -64,17 +65,23 @@ QByteArray transferDecode(const Tarsk::Codec &codec, const char *text, const cha
 } // namespace
 
 // The first "?=" whose '?' stands at or behind the text start. A search stops where an earlier
-// one began, since from there on the answer is known.
+// one began, since from there on the answer is known. Reads go forward, so the stretch to look at
+// is nearly always the last one, and a new one goes at the end.
 const char *ScanMemo::findEncodedWordCloser(const char *textStart, const char *send)
 {
-    auto next = mCloserStretches.upperBound(textStart);
-    if (next != mCloserStretches.begin()) {
-        const auto previous = std::prev(next);
-        if (!previous.value() || textStart <= previous.value()) {
-            return previous.value();
+    std::vector<CloserStretch> &stretches = mCloserStretches;
+    auto next = stretches.end();
+    if (!stretches.empty() && textStart < stretches.back().from) {
+        next = std::upper_bound(stretches.begin(), stretches.end(), textStart,
+            [](const char *pos, const CloserStretch &stretch) { return pos < stretch.from; });
+    }
+    if (next != stretches.begin()) {
+        const CloserStretch &previous = *std::prev(next);
+        if (!previous.closer || textStart <= previous.closer) {
+            return previous.closer;
         }
     }
-    const char *const limit = next != mCloserStretches.end() ? next.key() : send;
+    const char *const limit = next != stretches.end() ? next->from : send;
     const char *closer = nullptr;
     for (const char *q = findQuestionMark(textStart, limit); q; q = findQuestionMark(q + 1, limit)) {
         if (q + 1 == send) {
@@ -87,10 +94,11 @@ const char *ScanMemo::findEncodedWordCloser(const char *textStart, const char *s
         VELMO_TOKENIZER_WARNING(QStringLiteral("Stray '?' in q-encoded word, ignoring this."));
     }
     if (!closer && limit != send) {
-        closer = next.value();
-        mCloserStretches.erase(next);
+        // The search ran into the next stretch, which now begins here.
+        next->from = textStart;
+        return next->closer;
     }
-    mCloserStretches.insert(textStart, closer);
+    stretches.insert(next, {textStart, closer});
     return closer;
 }
 

@@ -9,7 +9,6 @@
 
 #include <QBitArray>
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 
 #include <map>
@@ -47,11 +46,18 @@ private:
         int depth;
     };
 
-    // Stretches of the input already searched for "?=": from the key up to and including the
-    // value, the first closer (null: none before the end). They are a function of the bytes and
-    // the end alone, so any read may use them. The stretches never overlap, so a search never
-    // walks bytes that an earlier one walked.
-    QMap<const char *, const char *> mCloserStretches;
+    // A stretch of the input already searched for "?=": from @c from up to and including
+    // @c closer, the first closer (null: none before the end). It is a function of the bytes and
+    // the end alone, so any read may use it.
+    struct CloserStretch
+    {
+        const char *from;
+        const char *closer;
+    };
+
+    // The stretches in the order of the input. They never overlap, so a search never walks bytes
+    // that an earlier one walked.
+    std::vector<CloserStretch> mCloserStretches;
 
     const char *const mBegin;
     const char *const mSend;

@@ -4,6 +4,7 @@
 // The data of one Content, and the private steps of parsing, decoding and writing.
 
 #include "content/childlist.h"
+#include "content/wireform_p.h"
 
 #include <velmo/content.h>
 #include <velmo/headers.h>
@@ -95,7 +96,7 @@ public:
 
     // Appends the wire form of @p q to @p out: head, separator and body, or the body alone.
     // Multipart children are walked with an explicit stack and written straight into @p out.
-    static void writeWireForm(Content *q, bool withHead, QByteArray &out);
+    static void writeWireForm(Content *q, bool withHead, WireForm &out);
 
     // The optional parts of the record; the const ones read nothing into being.
     ContentExtras &extra();
@@ -168,7 +169,7 @@ private:
     bool delimiterLeads(Content *q, const QByteArray &own) const;
     // Opens @p q for writing: head, separator and own body; an encapsulated message is written
     // in its place; a multipart's preamble is written and the entity returned, else null.
-    static Content *openForWriting(Content *q, bool withHead, QByteArray &out);
+    static Content *openForWriting(Content *q, bool withHead, WireForm &out);
 };
 
 } // namespace Velmo

@@ -106,7 +106,7 @@ bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
         && !q->bodyAsMessage();
 }
 
-Content *ContentData::openForWriting(Content *q, bool withHead, QByteArray &out)
+Content *ContentData::openForWriting(Content *q, bool withHead, WireForm &out)
 {
     for (;;) {
         ContentData *const d = q->d_ptr;
@@ -140,7 +140,7 @@ Content *ContentData::openForWriting(Content *q, bool withHead, QByteArray &out)
     }
 }
 
-void ContentData::writeWireForm(Content *q, bool withHead, QByteArray &out)
+void ContentData::writeWireForm(Content *q, bool withHead, WireForm &out)
 {
     struct Multipart
     {
@@ -163,11 +163,11 @@ void ContentData::writeWireForm(Content *q, bool withHead, QByteArray &out)
         if (current.next < children.size()) {
             Content *child = children.at(current.next++);
             out += current.delimiter;
-            out += '\n';
+            out += QByteArrayLiteral("\n");
             start(child, true); // may move the stack: current is not used after this
         } else {
             out += current.delimiter;
-            out += "--\n";
+            out += QByteArrayLiteral("--\n");
             out += current.entity->d_ptr->epilogue();
             open.pop_back();
         }
@@ -176,16 +176,16 @@ void ContentData::writeWireForm(Content *q, bool withHead, QByteArray &out)
 
 QByteArray Content::encodedContent(bool useCrLf)
 {
-    QByteArray out;
+    WireForm out;
     ContentData::writeWireForm(this, true, out);
-    return useCrLf ? LFtoCRLF(out) : out;
+    return useCrLf ? LFtoCRLF(out.joined()) : out.joined();
 }
 
 QByteArray Content::encodedBody()
 {
-    QByteArray out;
+    WireForm out;
     ContentData::writeWireForm(this, false, out);
-    return out;
+    return out.joined();
 }
 
 // Decoding

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # fuzz/run.sh TARGET SECONDS: builds the fuzz targets (clang, ASan + UBSan) when needed and runs
-# one of them (message, headers, grammar, codec, nonmime, mbox, htmltext) for SECONDS, seeded from the corpus.
+# one of them (message, headers, grammar, codec, nonmime, mbox, htmltext, reading) for SECONDS, seeded from the corpus.
 set -euo pipefail
 target=${1:?usage: fuzz/run.sh TARGET SECONDS}
 seconds=${2:?usage: fuzz/run.sh TARGET SECONDS}

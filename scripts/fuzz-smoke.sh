@@ -13,7 +13,7 @@ export VELMO_FUZZ_BUILD=${VELMO_FUZZ_BUILD:-$top/build/fuzz}
 CC=clang CXX=clang++ cmake -S "$top" -B "$VELMO_FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMO_BUILD_FUZZ=ON -DVELMO_SANITIZE=address,undefined \
     -DVELMO_BUILD_TESTS=OFF -DVELMO_BUILD_TOOLS=OFF -DVELMO_BUILD_EXAMPLES=OFF >/dev/null
-targets=(message headers grammar codec nonmime mbox htmltext)
+targets=(message headers grammar codec nonmime mbox htmltext reading)
 # Only the fuzz targets: they link the static archive, while the shared library cannot link with
 # clang's sanitizers and -Wl,--no-undefined (clang leaves the sanitizer runtime to executables).
 cmake --build "$VELMO_FUZZ_BUILD" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"

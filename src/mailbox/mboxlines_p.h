@@ -60,6 +60,11 @@ inline bool lineNeedsRewrite(const char *line, const char *end, Unquoting unquot
     return (end - line >= 2 && end[-1] == '\n' && end[-2] == '\r') || isQuotedLine(line, end, unquoting);
 }
 
+// The first place in [from, end) that may matter to the splitter: the first byte of a line that
+// begins with 'F' or '>' after an LF at or after @p from, or with @p findCR any CR. Null when
+// there is none; an LF in the last byte is left undecided, for when more bytes follow.
+const char *findLineOfInterest(const char *from, const char *end, bool findCR);
+
 // True when some line of [begin, end) needs rewriting.
 bool needsRewrite(const char *begin, const char *end, Unquoting unquoting);
 // The message lines of the stored lines [begin, end): quoted lines lose one '>', CR LF becomes LF.

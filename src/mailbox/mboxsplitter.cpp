@@ -221,11 +221,11 @@ MboxMessage MboxSplitter::message(qint64 contentStart, const Cut &cut, bool hasE
 // in the head that the data agrees with decides instead, so the body may hold "From " lines.
 bool MboxSplitter::findEnd(LineWalker &lines, qint64 contentStart, Cut &cut)
 {
+    if (!usesContentLength(format)) {
+        return scanBody(contentStart, contentStart, false, cut);
+    }
     const Unquoting unquoting = unquotingFor(format);
-    bool inHead = usesContentLength(format);
     qint64 contentLength = -1;
-    bool previousEmpty = false;
-    qint64 previousStart = contentStart;
     bool rewrite = false;
     for (;;) {
         const LineWalker::Status status = lines.next();
@@ -233,30 +233,115 @@ bool MboxSplitter::findEnd(LineWalker &lines, qint64 contentStart, Cut &cut)
             return false;
         }
         if (status == LineWalker::End) {
-            cut = {previousEmpty ? previousStart : mSource->end(), mSource->end(), rewrite};
+            cut = cutAt(contentStart, mSource->end(), rewrite);
             return true;
         }
         const char *line = mSource->at(lines.start());
         const char *end = mSource->at(lines.end());
-        if (*line == 'F' && startsMessage(line, end, previousEmpty)) {
-            cut = {previousEmpty ? previousStart : lines.start(), lines.start(), rewrite};
+        // No line of a head follows an empty line.
+        if (*line == 'F' && startsMessage(line, end, false)) {
+            cut = cutAt(contentStart, lines.start(), rewrite);
             return true;
         }
         rewrite = rewrite || lineNeedsRewrite(line, end, unquoting);
-        const bool empty = isEmptyLine(line, end);
-        if (inHead && !empty && contentLength < 0) {
-            contentLength = contentLengthValue(line, end);
-        } else if (inHead && empty) {
-            inHead = false;
+        if (isEmptyLine(line, end)) {
             const Fit fit
                 = contentLength >= 0 ? fitContentLength(contentStart, lines.end(), contentLength, cut) : Fit::No;
-            if (fit != Fit::No) {
-                return fit == Fit::Yes;
-            }
+            return fit == Fit::No ? scanBody(contentStart, lines.end(), rewrite, cut) : fit == Fit::Yes;
         }
-        previousEmpty = empty;
-        previousStart = lines.start();
+        if (contentLength < 0) {
+            contentLength = contentLengthValue(line, end);
+        }
     }
+}
+
+// From the line that begins at @p from on, only the lines that begin with 'F' or '>' are looked
+// at, and the first CR noted; the others pass at the speed of the search.
+bool MboxSplitter::scanBody(qint64 contentStart, qint64 from, bool rewrite, Cut &cut)
+{
+    const Unquoting unquoting = unquotingFor(format);
+    qint64 line = from;
+    qint64 searchFrom = from;
+    for (;;) {
+        if (line < 0) {
+            const char *hit = findLineOfInterest(mSource->at(searchFrom), mSource->at(mSource->end()), !rewrite);
+            if (!hit) {
+                if (mSource->exhausted()) {
+                    cut = cutAt(contentStart, mSource->end(), rewrite);
+                    return true;
+                }
+                // An LF in the last byte held is decided once the next byte is there.
+                searchFrom = qMax(searchFrom, mSource->end() - 1);
+                if (!fill()) {
+                    return false;
+                }
+                continue;
+            }
+            const qint64 offset = mSource->begin() + (hit - mSource->at(mSource->begin()));
+            if (*hit == '\r') {
+                rewrite = true;
+                searchFrom = offset + 1;
+                continue;
+            }
+            line = offset;
+        }
+        qint64 lineEnd = 0;
+        if (!wholeLine(line, lineEnd)) {
+            return false;
+        }
+        const char *begin = mSource->at(line);
+        const char *end = mSource->at(lineEnd);
+        if (begin < end && *begin == 'F' && startsMessage(begin, end, emptyLineBefore(contentStart, line) >= 0)) {
+            cut = cutAt(contentStart, line, rewrite);
+            return true;
+        }
+        rewrite = rewrite || isQuotedLine(begin, end, unquoting);
+        searchFrom = line;
+        line = -1;
+    }
+}
+
+// Reads on until the line that begins at @p line is held whole; @p lineEnd is past its LF, or
+// the end of the mailbox.
+bool MboxSplitter::wholeLine(qint64 line, qint64 &lineEnd)
+{
+    for (qint64 searched = line;;) {
+        const qint64 held = mSource->end();
+        if (searched < held) {
+            if (const void *lf = std::memchr(mSource->at(searched), '\n', size_t(held - searched))) {
+                lineEnd = line + (static_cast<const char *>(lf) - mSource->at(line)) + 1;
+                return true;
+            }
+            searched = held;
+        }
+        if (mSource->exhausted()) {
+            lineEnd = held;
+            return true;
+        }
+        if (!fill()) {
+            return false;
+        }
+    }
+}
+
+// The start of the empty line that ends at @p offset, or -1 when the line before @p offset is
+// not empty (or is not part of the content that begins at @p contentStart).
+qint64 MboxSplitter::emptyLineBefore(qint64 contentStart, qint64 offset) const
+{
+    if (offset - 1 < contentStart || *mSource->at(offset - 1) != '\n') {
+        return -1;
+    }
+    const auto lineStartsAt = [&](qint64 at) { return at == contentStart || *mSource->at(at - 1) == '\n'; };
+    if (lineStartsAt(offset - 1)) {
+        return offset - 1;
+    }
+    return *mSource->at(offset - 2) == '\r' && lineStartsAt(offset - 2) ? offset - 2 : -1;
+}
+
+MboxSplitter::Cut MboxSplitter::cutAt(qint64 contentStart, qint64 next, bool rewrite) const
+{
+    const qint64 separator = emptyLineBefore(contentStart, next);
+    return {separator >= 0 ? separator : next, next, rewrite};
 }
 
 MboxSplitter::Fit MboxSplitter::fitContentLength(qint64 contentStart, qint64 bodyStart, qint64 length, Cut &cut)

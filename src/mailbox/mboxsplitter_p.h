@@ -47,6 +47,10 @@ private:
     class LineWalker;
 
     bool findEnd(LineWalker &lines, qint64 contentStart, Cut &cut);
+    bool scanBody(qint64 contentStart, qint64 from, bool rewrite, Cut &cut);
+    bool wholeLine(qint64 line, qint64 &lineEnd);
+    qint64 emptyLineBefore(qint64 contentStart, qint64 offset) const;
+    Cut cutAt(qint64 contentStart, qint64 next, bool rewrite) const;
     Fit fitContentLength(qint64 contentStart, qint64 bodyStart, qint64 length, Cut &cut);
     bool startsMessage(const char *line, const char *end, bool afterEmptyLine) const;
     bool fill();

@@ -83,6 +83,7 @@ class MboxReaderTest : public QObject
 private Q_SLOTS:
     void split_data();
     void split();
+    void linesOfInterestAnywhere();
     void envelopeFields_data();
     void envelopeFields();
     void seekBackToAMessage();
@@ -223,6 +224,43 @@ void MboxReaderTest::split()
             const qint64 next = i + 1 < read.offsets.size() ? read.offsets.at(i + 1) : mailbox.size();
             QCOMPARE(read.offsets.at(i) + read.storedSizes.at(i), next);
         }
+    }
+}
+
+void MboxReaderTest::linesOfInterestAnywhere()
+{
+    // Envelope lines, quoted lines and CRs at every position relative to the blocks of 16 bytes
+    // in which a body is searched, and no empty line between the messages.
+    QByteArray mailbox;
+    QList<QByteArray> expected;
+    QList<bool> plain;
+    for (int k = 0; k < 48; ++k) {
+        const QByteArray filler(k, 'x');
+        switch (k % 3) {
+        case 0:
+            mailbox += "From a\n" + filler + "\nFrom" + filler + "\n";
+            expected << filler + "\nFrom" + filler + "\n";
+            break;
+        case 1:
+            mailbox += "From a\n" + filler + "\n>From " + filler + "\n";
+            expected << filler + "\nFrom " + filler + "\n";
+            break;
+        case 2:
+            mailbox += "From a\n" + filler + "\r\n>" + filler + "\r\n";
+            expected << filler + "\n>" + filler + "\n";
+            break;
+        }
+        plain << (k % 3 == 0);
+    }
+    for (const SourceKind kind : {SourceKind::Buffer, SourceKind::Trickle, SourceKind::Memory}) {
+        QCOMPARE(readThrough(kind, mailbox, MboxReader::Mboxrd, MboxReader::AnyFromLine).data, expected);
+    }
+    // Only the messages that needed no change are views.
+    MboxReader reader(reinterpret_cast<const uchar *>(mailbox.constData()), mailbox.size());
+    MboxMessage message;
+    for (int i = 0; reader.next(message); ++i) {
+        const char *data = message.data().constData();
+        QCOMPARE(data >= mailbox.constData() && data < mailbox.constData() + mailbox.size(), plain.at(i));
     }
 }
 

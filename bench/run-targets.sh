@@ -17,7 +17,7 @@ if [ -z "$work" ]; then
     trap 'rm -rf "$work"' EXIT
 fi
 
-cmake --build "$build" -j 4 --target make-mailbox velmo-vs-gmime velmo-bench
+cmake --build "$build" -j 4 --target make-mailbox velmo-vs-gmime velmo-bench mbox-vs-gmime
 
 echo "== machine"
 echo "$(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -28,6 +28,7 @@ echo "== generating"
 "$bench/make-mailbox" --messages 300 --max-attachment 200000 "$work/growth-1.mbox"
 "$bench/make-mailbox" --messages 300 --max-attachment 200000 --scale 10 "$work/growth-10.mbox"
 "$bench/make-mailbox" --big-attachment 50 "$work/attachment-50.eml"
+"$bench/make-mailbox" --messages 580 "$work/mailbox-200.mbox"
 
 echo "== 1. workloads, generated mailbox"
 "$bench/velmo-vs-gmime" --rounds 9 "$work/mailbox.mbox"
@@ -49,3 +50,6 @@ echo "== 4. growth, slow inputs, threads"
 "$bench/velmo-vs-gmime" --growth --rounds 15 "$work/growth-1.mbox" "$work/growth-10.mbox"
 "$bench/velmo-vs-gmime" --slow-inputs --rounds 7
 "$bench/velmo-vs-gmime" --threads --rounds 9 "$work/growth-10.mbox"
+
+echo "== 5. mailbox"
+"$bench/mbox-vs-gmime" --rounds 9 "$work/mailbox-200.mbox"

@@ -45,9 +45,9 @@ public:
      * line that separates it from the next, quoted "From " lines unquoted, LF line ends. Ready
      * for Content::setContent().
      *
-     * A reader over memory (a mapped file) hands out a view of that memory whenever the stored
-     * bytes need no change; the memory must then outlive this array and every copy of it,
-     * including the entities that parse it.
+     * A reader over memory (a mapped file) hands out a view of that memory when the stored
+     * message holds no quoted line and no CR; the memory must then outlive this array and every
+     * copy of it, including the entities that parse it.
      */
     QByteArray data() const;
 

@@ -24,6 +24,7 @@ public:
     qint64 begin() const { return mBegin; }
     qint64 end() const { return mBegin + mSize; }
     const char *at(qint64 offset) const { return mData + (offset - mBegin); }
+    qint64 offsetOf(const char *p) const { return mBegin + (p - mData); }
     // True when end() is the end of the mailbox.
     bool exhausted() const { return mExhausted; }
 

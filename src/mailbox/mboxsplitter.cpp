@@ -117,8 +117,7 @@ public:
                 const void *lf = std::memchr(mSource.at(mSearched), '\n', size_t(held - mSearched));
                 if (lf) {
                     mStart = mNext;
-                    mNext = mSearched
-                        = mSource.begin() + (static_cast<const char *>(lf) - mSource.at(mSource.begin())) + 1;
+                    mNext = mSearched = mSource.offsetOf(static_cast<const char *>(lf)) + 1;
                     return Line;
                 }
                 mSearched = held;
@@ -277,7 +276,7 @@ bool MboxSplitter::scanBody(qint64 contentStart, qint64 from, bool rewrite, Cut 
                 }
                 continue;
             }
-            const qint64 offset = mSource->begin() + (hit - mSource->at(mSource->begin()));
+            const qint64 offset = mSource->offsetOf(hit);
             if (*hit == '\r') {
                 rewrite = true;
                 searchFrom = offset + 1;
@@ -305,23 +304,12 @@ bool MboxSplitter::scanBody(qint64 contentStart, qint64 from, bool rewrite, Cut 
 // the end of the mailbox.
 bool MboxSplitter::wholeLine(qint64 line, qint64 &lineEnd)
 {
-    for (qint64 searched = line;;) {
-        const qint64 held = mSource->end();
-        if (searched < held) {
-            if (const void *lf = std::memchr(mSource->at(searched), '\n', size_t(held - searched))) {
-                lineEnd = line + (static_cast<const char *>(lf) - mSource->at(line)) + 1;
-                return true;
-            }
-            searched = held;
-        }
-        if (mSource->exhausted()) {
-            lineEnd = held;
-            return true;
-        }
-        if (!fill()) {
-            return false;
-        }
+    LineWalker walker(*this, line);
+    if (walker.next() == LineWalker::Failed) {
+        return false;
     }
+    lineEnd = walker.end();
+    return true;
 }
 
 // The start of the empty line that ends at @p offset, or -1 when the line before @p offset is

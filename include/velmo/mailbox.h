@@ -33,8 +33,10 @@ class VELMO_EXPORT MboxMessage
 public:
     /** A null message: no envelope, no data, offset -1. */
     MboxMessage();
+    /** A copy that shares the data. */
     MboxMessage(const MboxMessage &other);
     ~MboxMessage();
+    /** Shares the data of @p other. */
     MboxMessage &operator=(const MboxMessage &other);
 
     /** True for a default-constructed message, which no reader handed out. */
@@ -131,7 +133,7 @@ public:
 
     /** Why reading stopped early. */
     enum Error {
-        NoError = 0,
+        NoError = 0, ///< reading went well, up to the end or so far
         /** The device failed (or is not open for reading); errorString() says why. */
         ReadError = 1,
         /** A message of 2 GiB or more, which cannot be handed out. */
@@ -152,6 +154,7 @@ public:
     MboxReader(const uchar *data, qint64 size);
     /** Reads @p mailbox; each message is a copy of its part, which does not depend on the array. */
     explicit MboxReader(const QByteArray &mailbox);
+    /** Leaves the device or memory as it is (a device stays open, at some position). */
     ~MboxReader();
 
     /** The format messages are read in; Mboxrd unless set. */
@@ -208,6 +211,7 @@ public:
      * comes before ends with an empty line. The device is not owned.
      */
     explicit MboxWriter(QIODevice *device);
+    /** Leaves the device open; whatever it buffers is its own to flush. */
     ~MboxWriter();
 
     /**
@@ -242,7 +246,7 @@ class VELMO_EXPORT Maildir
 public:
     /** The flags of the Maildir file-name convention, each a letter of the name. */
     enum Flag {
-        NoFlags = 0,
+        NoFlags = 0, ///< none of the six
         Passed = 0x01, ///< "P": resent, forwarded or bounced
         Replied = 0x02, ///< "R"
         Seen = 0x04, ///< "S"
@@ -256,6 +260,7 @@ public:
     explicit Maildir(const QString &path);
     ~Maildir();
 
+    /** The folder's path as given. */
     QString path() const;
     /** True when the folder has its new/, cur/ and tmp/ directories. */
     bool isValid() const;
@@ -302,10 +307,13 @@ class VELMO_EXPORT MaildirEntry
 public:
     /** A null entry. */
     MaildirEntry();
+    /** A copy that shares the data. */
     MaildirEntry(const MaildirEntry &other);
     ~MaildirEntry();
+    /** Shares the data of @p other. */
     MaildirEntry &operator=(const MaildirEntry &other);
 
+    /** True for a default-constructed entry and for what a failed Maildir call returns. */
     bool isNull() const;
     /** The unique part of the file name, which stays when the flags change. */
     QString key() const;

@@ -4,30 +4,16 @@
 #include <velmo/mailbox.h>
 #include <velmo/message.h>
 
-#include <QBuffer>
-#include <QElapsedTimer>
-#include <QTest>
+#include "testsupport.h"
 
-#include <functional>
+#include <QBuffer>
+#include <QTest>
 
 using namespace Velmo;
 
 Q_DECLARE_METATYPE(MboxReader::Format)
 
 namespace {
-
-// Sanitizer builds run the big inputs smaller.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int sizeDivisor = 5;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int sizeDivisor = 5;
-#else
-constexpr int sizeDivisor = 1;
-#endif
-#else
-constexpr int sizeDivisor = 1;
-#endif
 
 // Every message of @p mailbox, read from a device.
 QList<MboxMessage> readFromDevice(const QByteArray &mailbox, MboxReader::Format format)
@@ -45,29 +31,6 @@ QList<MboxMessage> readFromDevice(const QByteArray &mailbox, MboxReader::Format 
     return messages;
 }
 
-qint64 bestTime(const std::function<void()> &work)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        best = qMin(best, clock.nsecsElapsed());
-    }
-    return best;
-}
-
-// Four times the input may take about four times as long; a quadratic step would take sixteen.
-// The few milliseconds added keep timer noise on tiny inputs from deciding.
-void verifyLinear(const std::function<void(int)> &work, int n)
-{
-    const qint64 small = bestTime([&] { work(n); });
-    const qint64 large = bestTime([&] { work(4 * n); });
-    QVERIFY2(large < 8 * small + 5000000,
-        qPrintable(
-            QStringLiteral("n: %1 ms, 4n: %2 ms").arg(QString::number(small / 1e6), QString::number(large / 1e6))));
-}
-
 } // namespace
 
 class MailboxSlowInputTest : public QObject
@@ -82,7 +45,7 @@ private Q_SLOTS:
 
 void MailboxSlowInputTest::lineOf100MB()
 {
-    const int size = 100 * 1000 * 1000 / sizeDivisor;
+    const int size = TestSupport::scaled(100 * 1000 * 1000);
     const QByteArray mailbox = "From a\nSubject: long\n\n" + QByteArray(size, 'x') + "\n\nFrom b\nSubject: after\n";
     for (const MboxReader::Format format : {MboxReader::Mboxrd, MboxReader::Mboxcl2}) {
         const QList<MboxMessage> messages = readFromDevice(mailbox, format);
@@ -99,19 +62,17 @@ void MailboxSlowInputTest::lineOf100MB()
 
 void MailboxSlowInputTest::millionEmptyMessages()
 {
-    const int count = 1000 * 1000 / sizeDivisor;
+    const int count = TestSupport::scaled(1000 * 1000);
     const QByteArray mailbox = QByteArray("From a\n\n").repeated(count);
     const QList<MboxMessage> messages = readFromDevice(mailbox, MboxReader::Mboxrd);
     QCOMPARE(messages.size(), count);
     QCOMPARE(messages.last().offset(), qint64(8) * (count - 1));
     QVERIFY(messages.last().data().isEmpty());
 
-    verifyLinear(
-        [](int n) {
-            const QByteArray box = QByteArray("From a\n\n").repeated(n);
-            QCOMPARE(readFromDevice(box, MboxReader::Mboxrd).size(), n);
-        },
-        count / 4);
+    const auto growth = TestSupport::measureGrowth(
+        250 * 1000, [](int n) { return QByteArray("From a\n\n").repeated(n); },
+        [](const QByteArray &box) { QCOMPARE(readFromDevice(box, MboxReader::Mboxrd).size(), box.size() / 8); });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 void MailboxSlowInputTest::hugeAddressList_data()
@@ -131,7 +92,7 @@ void MailboxSlowInputTest::hugeAddressList()
         return "From a\nTo: " + ("someone.else@example.org" + separator).repeated(addresses)
             + "last@example.org\nContent-Length: 5\n\nbody\n\nFrom b\n\n";
     };
-    const int addresses = 80000 / sizeDivisor;
+    const int addresses = TestSupport::scaled(80000);
     const QList<MboxMessage> messages = readFromDevice(mailbox(addresses), format);
     QCOMPARE(messages.size(), 2);
     Message message;
@@ -140,7 +101,9 @@ void MailboxSlowInputTest::hugeAddressList()
     QCOMPARE(message.to()->addresses().size(), addresses + 1);
     QVERIFY(message.decodedContent().startsWith("body"));
 
-    verifyLinear([&](int n) { QCOMPARE(readFromDevice(mailbox(n), format).size(), 2); }, addresses / 4);
+    const auto growth = TestSupport::measureGrowth(
+        20000, mailbox, [&](const QByteArray &box) { QCOMPARE(readFromDevice(box, format).size(), 2); });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 QTEST_GUILESS_MAIN(MailboxSlowInputTest)

@@ -2,6 +2,7 @@
 
 // An RFC 5322 message: the top-level entity with the message headers.
 
+#include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
 
@@ -25,6 +26,55 @@ QByteArray Message::assembleHeaders()
     return Content::assembleHeaders();
 }
 
+namespace {
+
+// The root of a "multipart/related" entity (RFC 2387 3.2): the part whose Content-ID its "start"
+// parameter names, else the first part; null without parts.
+Content *relatedRoot(Content *related)
+{
+    const QVector<Content *> parts = related->contents();
+    if (parts.isEmpty()) {
+        return nullptr;
+    }
+    QByteArray start = related->contentType(true)->parameter(QStringLiteral("start")).toLatin1().trimmed();
+    if (start.startsWith('<') && start.endsWith('>')) {
+        start = start.mid(1, start.size() - 2);
+    }
+    if (!start.isEmpty()) {
+        for (Content *part : parts) {
+            const Headers::ContentID *id = part->contentID(false);
+            if (id && id->identifier() == start) {
+                return part;
+            }
+        }
+    }
+    return parts.first();
+}
+
+bool isRelated(Content *c)
+{
+    Headers::ContentType *ct = c->contentType(true);
+    return ct->isMultipart() && ct->subType() == "related";
+}
+
+// The part of a "multipart/alternative" that holds @p type: an alternative of that type, or one
+// that is "multipart/related" around a root of that type, as HTML with inline images is sent.
+Content *alternativeOfType(const QVector<Content *> &alternatives, const QByteArray &type)
+{
+    for (Content *part : alternatives) {
+        if (part->contentType(true)->mimeType() == type) {
+            return part;
+        }
+        Content *root = isRelated(part) ? relatedRoot(part) : nullptr;
+        if (root && root->contentType(true)->mimeType() == type) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Content *Message::mainBodyPart(const QByteArray &type)
 {
     Content *c = this;
@@ -38,17 +88,10 @@ Content *Message::mainBodyPart(const QByteArray &type)
             return nullptr;
         }
         if (ct->subType() == "alternative") {
-            if (type.isEmpty()) {
-                return parts.first();
-            }
-            for (Content *part : parts) {
-                if (part->contentType(true)->mimeType() == type) {
-                    return part;
-                }
-            }
-            return nullptr;
+            return type.isEmpty() ? parts.first() : alternativeOfType(parts, type);
         }
-        c = parts.first();
+        // The main body of a "multipart/related" is its root, of any other its first part.
+        c = isRelated(c) ? relatedRoot(c) : parts.first();
     }
     return nullptr;
 }

@@ -107,6 +107,28 @@ void MessageTest::mainBodyPart_data()
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: image/png\n\nx\n"
                       "--b\nContent-Type: text/plain\n\nt\n--b--\n")
         << QByteArray("text/plain") << QStringLiteral("-");
+    // HTML with inline images: alternative { plain, related { html, png } }.
+    const QByteArray htmlWithImages("Content-Type: multipart/alternative; boundary=a\n\n--a\n"
+                                    "Content-Type: text/plain\n\nt\n--a\n"
+                                    "Content-Type: multipart/related; boundary=r\n\n--r\n"
+                                    "Content-Type: text/html\n\n<img src=cid:i>\n--r\n"
+                                    "Content-Type: image/png\nContent-ID: <i>\n\nx\n--r--\n--a--\n");
+    QTest::newRow("html as the root of related inside alternative")
+        << htmlWithImages << QByteArray("text/html") << QStringLiteral("2.1");
+    QTest::newRow("the plain alternative beside it")
+        << htmlWithImages << QByteArray("text/plain") << QStringLiteral("1");
+    QTest::newRow("the related part itself")
+        << htmlWithImages << QByteArray("multipart/related") << QStringLiteral("2");
+    QTest::newRow("no image is a main body") << htmlWithImages << QByteArray("image/png") << QStringLiteral("-");
+    const QByteArray rootByStart("Content-Type: multipart/related; boundary=r; start=\"<h@x>\"\n\n--r\n"
+                                 "Content-Type: image/png\nContent-ID: <i@x>\n\nx\n--r\n"
+                                 "Content-Type: text/html\nContent-ID: <h@x>\n\n<p>\n--r--\n");
+    QTest::newRow("the root that start names") << rootByStart << QByteArray("text/html") << QStringLiteral("2");
+    QTest::newRow("the first part is no root when start names another")
+        << rootByStart << QByteArray("image/png") << QStringLiteral("-");
+    QTest::newRow("start naming no part: the first")
+        << QByteArray(rootByStart).replace("start=\"<h@x>\"", "start=\"<none>\"") << QByteArray("image/png")
+        << QStringLiteral("1");
     QTest::newRow("types compare byte for byte")
         << QByteArray("Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: TEXT/Plain\n\nx\n--b--\n")
         << QByteArray("TEXT/Plain") << QStringLiteral("-");

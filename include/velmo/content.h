@@ -125,7 +125,11 @@ public:
      * (LF line ends), as it is saved to a file.
      */
     QByteArray decodedContent();
-    /** The body of a text entity as Unicode; empty for other entities. */
+    /**
+     * The body of a text entity as Unicode; empty for other entities. A body whose Content-Type
+     * names no charset, or US-ASCII, is read as UTF-8 when its bytes are valid UTF-8, otherwise
+     * in defaultCharset().
+     */
     QString decodedText(bool trimWhitespace = false, bool removeTrailingNewlines = false);
     /** Stores @p s as the body in the entity's charset. */
     void fromUnicodeString(const QString &s);
@@ -224,7 +228,7 @@ public:
     /** The encapsulated message of a "message/rfc822" entity, or null. */
     QSharedPointer<Message> bodyAsMessage() const;
 
-    /** The charset assumed where none is stated: "ISO-8859-1". */
+    /** The charset assumed where none is stated and the bytes are not valid UTF-8: "ISO-8859-1". */
     static QByteArray defaultCharset();
 
 protected:

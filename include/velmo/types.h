@@ -32,6 +32,7 @@ class VELMO_EXPORT Mailbox
 public:
     enum Quoting { QuoteNone = 0, QuoteIfNeeded = 1, QuoteForced = 2 };
 
+    /** The addr-spec as bytes, in UTF-8 where it holds more than ASCII (RFC 6532); empty without one. */
     QByteArray address() const;
     AddrSpec addrSpec() const;
     QString name() const;

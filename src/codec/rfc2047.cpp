@@ -2,6 +2,7 @@
 // Decoding of header text in which RFC 2047 encoded words may stand.
 #include "codec/codec_p.h"
 #include "util/codeclookup.h"
+#include "util/undeclaredcharset.h"
 
 #include <QTextCodec>
 
@@ -187,11 +188,13 @@ private:
 QString decodeRFC2047String(
     const QByteArray &src, QByteArray *usedCS, const QByteArray &defaultCS, CharsetOption option)
 {
-    QTextCodec *defaultCodec = textCodecFor(defaultCS);
+    // Without a default, the text outside encoded words is read as undeclared 8-bit text is.
+    const QByteArray defaultName
+        = defaultCS.isEmpty() ? Velmo::undeclaredCharset(src.constData(), src.size()) : defaultCS;
+    QTextCodec *defaultCodec = textCodecFor(defaultName);
     if (!defaultCodec) {
         defaultCodec = fallbackTextCodec();
     }
-    const QByteArray defaultName = defaultCS.isEmpty() ? QByteArray(kFallbackCharset) : defaultCS;
     QByteArray used = defaultName;
 
     const char *const end = src.constData() + src.size();

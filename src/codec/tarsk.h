@@ -148,11 +148,13 @@ void uudecode(const QByteArray &in, QByteArray &out);
  * 6.2), and adjacent words in one charset are converted together, so a character that a mailer
  * split between two words comes out whole.
  *
- * Bytes outside encoded words are read in @p defaultCS (ISO-8859-1 when empty or unknown); so are
- * words with an empty charset, and all words with ForceDefaultCharset. A word whose charset Qt
- * does not know is read as ISO-8859-1. @p usedCS, when not null, receives the charset used: the
- * last word's charset as written when Qt knows it, else @p defaultCS, or "ISO-8859-1" when that
- * is empty. Linear time in the size of @p src, whatever it holds.
+ * Bytes outside encoded words are read in @p defaultCS (ISO-8859-1 when unknown); when it is
+ * empty, as undeclared 8-bit text is read: as UTF-8 when @p src is valid UTF-8, else as
+ * ISO-8859-1. So are words with an empty charset, and all words with ForceDefaultCharset. A word
+ * whose charset Qt does not know is read as ISO-8859-1. @p usedCS, when not null, receives the
+ * charset used: the last word's charset as written when Qt knows it, else @p defaultCS, or the
+ * charset chosen for the text when that is empty. Linear time in the size of @p src, whatever
+ * it holds.
  */
 QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCS, const QByteArray &defaultCS = QByteArray(),
     CharsetOption option = NoOption);

@@ -6,6 +6,7 @@
 #include "codec/tarsk.h"
 #include "content/content_p.h"
 #include "util/codeclookup.h"
+#include "util/undeclaredcharset.h"
 
 #include <velmo/content.h>
 #include <velmo/headers.h>
@@ -51,6 +52,17 @@ QTextCodec *textCodec(Content *c)
         ct->setCharset(codec->name());
     }
     return codec;
+}
+
+// The codec to read the body of @p c in: that of its charset, unless the entity declares none
+// for 8-bit text (no charset, or US-ASCII), when the bytes decide as for any undeclared text.
+QTextCodec *readingCodec(Content *c, const QByteArray &body)
+{
+    const QByteArray declared = c->contentType(true)->parameter(QStringLiteral("charset")).toLatin1();
+    if (isUndeclaredCharset(declared)) {
+        return codecForCharset(undeclaredCharset(body.constData(), body.size()));
+    }
+    return textCodec(c);
 }
 
 int clampToInt(qint64 n) { return int(qMin<qint64>(n, std::numeric_limits<int>::max())); }
@@ -266,7 +278,7 @@ QString Content::decodedText(bool trimWhitespace, bool removeTrailingNewlines)
     if (!d_ptr->decodeTextInPlace(this)) {
         return QString();
     }
-    QString s = textCodec(this)->toUnicode(d_ptr->body);
+    QString s = readingCodec(this, d_ptr->body)->toUnicode(d_ptr->body);
     int end = s.size();
     if (trimWhitespace) {
         while (end > 0 && s.at(end - 1).isSpace()) {

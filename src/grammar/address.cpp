@@ -10,6 +10,7 @@
 #include "grammar/charclasses.h"
 #include "grammar/lexical_p.h"
 #include "grammar/warnings.h"
+#include "util/undeclaredcharset.h"
 
 namespace Velmo {
 namespace HeaderParsing {
@@ -74,15 +75,17 @@ bool parseDomain(const char *&scursor, const char *const send, QString &result, 
         return parseDomainLiteral(scursor, send, result, isCRLF);
     }
 
+    // RFC 6532 3.2: a domain may be written in UTF-8.
     QByteArray dotAtom;
-    if (!parseDotAtom(scursor, send, dotAtom, isCRLF)) {
+    if (!Detail::readDotAtom(scursor, send, dotAtom, isCRLF, true)) {
         return false;
     }
     if (scursor != send && *scursor == '.') {
         dotAtom += '.';
         ++scursor;
     }
-    result = QString::fromLatin1(dotAtom);
+    result.clear();
+    appendUndeclaredText(result, dotAtom.constData(), dotAtom.size());
     return true;
 }
 
@@ -170,12 +173,13 @@ bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec
             return true;
         }
         default: {
+            // RFC 6532 3.2: so may a local part.
             --scursor;
             QPair<const char *, int> atom;
-            if (!parseAtom(scursor, send, atom, false)) {
+            if (!parseAtom(scursor, send, atom, true)) {
                 return false;
             }
-            localPart += QLatin1String(atom.first, atom.second);
+            appendUndeclaredText(localPart, atom.first, atom.second);
             break;
         }
         }

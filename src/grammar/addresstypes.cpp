@@ -94,10 +94,11 @@ bool AddrSpec::isEmpty() const { return localPart.isEmpty() && domain.isEmpty();
 
 // --- Mailbox ---
 
+// RFC 6532 3.2: a local part or domain beyond ASCII is written in UTF-8.
 QByteArray Mailbox::address() const
 {
     const QString s = mAddrSpec.asString();
-    return s.isEmpty() ? QByteArray() : s.toLatin1();
+    return s.isEmpty() ? QByteArray() : s.toUtf8();
 }
 
 AddrSpec Mailbox::addrSpec() const { return mAddrSpec; }
@@ -139,7 +140,7 @@ bool Mailbox::hasName() const { return !mDisplayName.isEmpty(); }
 QString Mailbox::prettyAddress(Quoting quoting) const
 {
     if (!hasName()) {
-        return QString::fromLatin1(address());
+        return mAddrSpec.asString();
     }
     QString rv = mDisplayName;
     if (quoting != QuoteNone) {
@@ -147,7 +148,7 @@ QString Mailbox::prettyAddress(Quoting quoting) const
     }
     if (hasAddress()) {
         rv += QLatin1String(" <");
-        rv += QString::fromLatin1(address());
+        rv += mAddrSpec.asString();
         rv += QLatin1Char('>');
     }
     return rv;

@@ -6,6 +6,7 @@
 #include "grammar/charclasses.h"
 #include "grammar/lexical_p.h"
 #include "grammar/warnings.h"
+#include "util/undeclaredcharset.h"
 
 #include <velmo/headerparsing.h>
 
@@ -51,7 +52,11 @@ void skipWhiteSpace(const char *&scursor, const char *const send)
     }
 }
 
-QString latin1(const QPair<const char *, int> &run) { return QString::fromLatin1(run.first, run.second); }
+// A run of the input as text, appended to @p text; 8-bit bytes in it declare no charset.
+void appendText(QString &text, const QPair<const char *, int> &run)
+{
+    appendUndeclaredText(text, run.first, run.second);
+}
 
 } // namespace
 
@@ -194,17 +199,57 @@ namespace {
 
 void warnPrematureEnd() { VELMO_TOKENIZER_WARNING(QStringLiteral("Premature end of GenericQuotedString")); }
 
-void append(QString *result, QChar ch)
+// The text of a quoted string or comment, taken byte by byte. 8-bit bytes declare no charset:
+// each run of them is read as such text is (undeclaredText), so that UTF-8 comes out whole.
+// Without a result nothing is kept.
+class QuotedText
 {
-    if (result) {
-        result->append(ch);
+public:
+    explicit QuotedText(QString *result)
+        : mResult(result)
+    { }
+    ~QuotedText() { flush(); }
+    QuotedText(const QuotedText &) = delete;
+    QuotedText &operator=(const QuotedText &) = delete;
+
+    void addByte(char c)
+    {
+        if (!mResult) {
+            return;
+        }
+        if (isEightBit(c)) {
+            mPending += c;
+            return;
+        }
+        flush();
+        mResult->append(QLatin1Char(c));
     }
-}
+
+    void addText(const QString &text)
+    {
+        if (mResult) {
+            flush();
+            mResult->append(text);
+        }
+    }
+
+private:
+    void flush()
+    {
+        if (!mPending.isEmpty()) {
+            mResult->append(undeclaredText(mPending.constData(), mPending.size()));
+            mPending.clear();
+        }
+    }
+
+    QString *const mResult;
+    QByteArray mPending;
+};
 
 // The encoded word behind an '=' inside a quoted string or comment (the cursor on its '?').
 // Decoded words are joined without the single blank that separates two adjacent ones
 // (RFC 2047 6.2).
-bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, QString *result, ScanMemo &memo)
+bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, QuotedText &text, ScanMemo &memo)
 {
     const char *const start = scursor;
     QString word;
@@ -214,9 +259,7 @@ bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, QStri
         scursor = start;
         return false;
     }
-    if (result) {
-        result->append(word);
-    }
+    text.addText(word);
     if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '=' && scursor[2] == '?') {
         ++scursor;
     }
@@ -229,6 +272,7 @@ bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, QStri
 bool walkQuoted(const char *&scursor, const char *const send, QString *result, bool isCRLF, char openChar,
     char closeChar, ScanMemo &memo, ReadTrail &trail)
 {
+    QuotedText text(result);
     while (scursor != send) {
         if (trail.reachesDeadEnd(scursor)) {
             scursor = send;
@@ -246,10 +290,10 @@ bool walkQuoted(const char *&scursor, const char *const send, QString *result, b
             }
             // An LF fold only counts in LF input; CRLF input folds with CR LF.
             if (!isCRLF && isBlank(*scursor)) {
-                append(result, QLatin1Char(*scursor++));
+                text.addByte(*scursor++);
             } else {
                 VELMO_TOKENIZER_WARNING(QStringLiteral("Lonely LF character"));
-                append(result, QLatin1Char('\n'));
+                text.addByte('\n');
             }
             break;
         case '\r':
@@ -259,19 +303,18 @@ bool walkQuoted(const char *&scursor, const char *const send, QString *result, b
             }
             if (*scursor != '\n') {
                 VELMO_TOKENIZER_WARNING(QStringLiteral("Lonely CR character"));
-                append(result, QLatin1Char('\r'));
+                text.addByte('\r');
             } else if (scursor + 1 == send) {
                 warnPrematureEnd();
                 scursor = send;
                 return false;
             } else if (isBlank(scursor[1])) {
-                append(result, QLatin1Char(scursor[1]));
+                text.addByte(scursor[1]);
                 scursor += 2;
             } else {
                 VELMO_TOKENIZER_WARNING(QStringLiteral("Non-folding CRLF"));
-                if (result) {
-                    result->append(QLatin1String("\r\n"));
-                }
+                text.addByte('\r');
+                text.addByte('\n');
                 ++scursor;
             }
             break;
@@ -283,19 +326,19 @@ bool walkQuoted(const char *&scursor, const char *const send, QString *result, b
             if (isEightBit(*scursor)) {
                 warnEightBit(*scursor);
             }
-            append(result, QLatin1Char(*scursor++));
+            text.addByte(*scursor++);
             break;
         case '=':
             // A trailing '=' is dropped: the read fails at the end anyway.
-            if (scursor != send && (*scursor != '?' || !readEmbeddedEncodedWord(scursor, send, result, memo))) {
-                append(result, QLatin1Char('='));
+            if (scursor != send && (*scursor != '?' || !readEmbeddedEncodedWord(scursor, send, text, memo))) {
+                text.addByte('=');
             }
             break;
         default:
             if (isEightBit(ch)) {
                 warnEightBit(ch);
             }
-            append(result, QLatin1Char(ch));
+            text.addByte(ch);
         }
     }
     return false;
@@ -469,7 +512,7 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
                 if (found) {
                     result += QLatin1Char(' ');
                 }
-                result += latin1(atom);
+                appendText(result, atom);
                 lastWasEncodedWord = false;
             }
             found = true;
@@ -484,15 +527,20 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
 // dot-atom-text = 1*atext *("." 1*atext)
 bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF)
 {
+    return Detail::readDotAtom(scursor, send, result, isCRLF, false);
+}
+
+bool Detail::readDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF, bool allow8Bit)
+{
     eatCFWS(scursor, send, isCRLF);
     QPair<const char *, int> atom;
-    if (!parseAtom(scursor, send, atom, false)) {
+    if (!parseAtom(scursor, send, atom, allow8Bit)) {
         return false;
     }
     result.append(atom.first, atom.second);
-    while (send - scursor >= 2 && scursor[0] == '.' && isAText(scursor[1])) {
+    while (send - scursor >= 2 && scursor[0] == '.' && (isAText(scursor[1]) || (allow8Bit && isEightBit(scursor[1])))) {
         ++scursor;
-        parseAtom(scursor, send, atom, false);
+        parseAtom(scursor, send, atom, allow8Bit);
         result.append('.');
         result.append(atom.first, atom.second);
     }

@@ -146,6 +146,10 @@ bool readQuoted(const char *&scursor, const char *const send, QString *result, b
 bool readComment(
     const char *&scursor, const char *const send, QString *result, bool isCRLF, ScanMemo &memo, OnFailure onFailure);
 
+// parseDotAtom, with 8-bit bytes in the atoms when @p allow8Bit is set (the UTF8-non-ascii of
+// RFC 6532 3.2).
+bool readDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF, bool allow8Bit);
+
 // parseEncodedWord with a shared memo.
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result, QByteArray &language,
     QByteArray &usedCS, const QByteArray &defaultCS, bool forceCS, ScanMemo &memo);

@@ -59,7 +59,7 @@ QStringList displayNamesOf(const QVector<Types::Mailbox> &mailboxes)
     QStringList rv;
     rv.reserve(mailboxes.size());
     for (const Types::Mailbox &mbox : mailboxes) {
-        rv.append(mbox.hasName() ? mbox.name() : QString::fromLatin1(mbox.address()));
+        rv.append(mbox.hasName() ? mbox.name() : mbox.addrSpec().asString());
     }
     return rv;
 }

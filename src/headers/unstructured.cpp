@@ -4,8 +4,6 @@
 #include "headers/charsetcache.h"
 #include "headers/headers_p.h"
 
-#include <velmo/content.h>
-
 namespace Velmo {
 namespace Headers {
 namespace Generics {
@@ -20,12 +18,13 @@ Unstructured::Unstructured(UnstructuredPrivate *dd)
 
 Unstructured::~Unstructured() = default;
 
-// RFC 2047 6.2: encoded words become Unicode, other bytes are read in the default charset. The
-// decoder writes the charset it used straight into the header, so a reply can reuse it.
+// RFC 2047 6.2: encoded words become Unicode; other bytes declare no charset and are read as
+// UTF-8 when they are valid UTF-8, else in the default charset. The decoder writes the charset
+// it used straight into the header, so a reply can reuse it.
 void Unstructured::from7BitString(const QByteArray &s)
 {
     Q_D(Unstructured);
-    d->decoded = Tarsk::decodeRFC2047String(s, &d->encCS, Content::defaultCharset(), Tarsk::NoOption);
+    d->decoded = Tarsk::decodeRFC2047String(s, &d->encCS, QByteArray(), Tarsk::NoOption);
 }
 
 // The stored charset is passed as it is, even when empty: the encoder then falls back on its own.

@@ -7,6 +7,7 @@
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
+#include <velmo/types.h>
 
 #include <QTest>
 
@@ -101,6 +102,10 @@ private Q_SLOTS:
     void entities();
     void headerValues_data();
     void headerValues();
+    void undeclaredBodyText_data();
+    void undeclaredBodyText();
+    void utf8Addresses();
+    void undeclaredHeaderTextIsWrittenBack();
     void encodedMessageIsWrittenInItsEncoding();
     void aLineThatIsNoFieldNeverHidesTheNextField();
 };
@@ -213,6 +218,16 @@ void RealMailTest::headerValues_data()
     QTest::newRow("the field in front of such a line is read")
         << QByteArray("From: a@example.org\nno field\nSubject: hidden\n\nx\n") << QByteArray("From")
         << QStringLiteral("a@example.org");
+    QTest::newRow("undeclared UTF-8 in unstructured text") << QByteArray("Subject: Gr\xC3\xBC\xC3\x9F"
+                                                                         "e =?utf-8?q?an_alle?=\n\nx\n")
+                                                           << QByteArray("Subject")
+                                                           << QStringLiteral("Gr\u00FC\u00DF"
+                                                                             "e an alle");
+    QTest::newRow("undeclared 8-bit text that is no UTF-8: Latin-1") << QByteArray("Subject: Gr\xFC\xDF"
+                                                                                   "e\n\nx\n")
+                                                                     << QByteArray("Subject")
+                                                                     << QStringLiteral("Gr\u00FC\u00DF"
+                                                                                       "e");
     QTest::newRow("a byte order mark in front of the first field")
         << QByteArray("\xEF\xBB\xBFSubject: s\n\nx\n") << QByteArray("Subject") << QStringLiteral("s");
 }
@@ -227,6 +242,57 @@ void RealMailTest::headerValues()
     const Headers::Base *h = m->headerByType(header.constData());
     QCOMPARE(h ? h->asUnicodeString() : QString(), expected);
     QCOMPARE(h != nullptr, !expected.isNull());
+}
+
+void RealMailTest::undeclaredBodyText_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("expected");
+
+    const QString kaese = QStringLiteral("K\u00E4se");
+    QTest::newRow("no Content-Type, UTF-8") << QByteArray("Subject: s\n\nK\xC3\xA4se\n") << kaese;
+    QTest::newRow("no charset, UTF-8") << QByteArray("Content-Type: text/plain\n\nK\xC3\xA4se\n") << kaese;
+    QTest::newRow("us-ascii, UTF-8") << QByteArray("Content-Type: text/plain; charset=US-ASCII\n\nK\xC3\xA4se\n")
+                                     << kaese;
+    QTest::newRow("no charset, no UTF-8: Latin-1") << QByteArray("Content-Type: text/plain\n\nK\xE4se\n") << kaese;
+    QTest::newRow("quoted-printable, no charset")
+        << QByteArray("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nK=C3=A4se\n") << kaese;
+    QTest::newRow("a declared charset wins")
+        << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n\nK\xC3\xA4se\n")
+        << QStringLiteral("K\u00C3\u00A4se");
+}
+
+void RealMailTest::undeclaredBodyText()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, expected);
+    QCOMPARE(parsed(message)->decodedText(), expected);
+}
+
+// RFC 6532: raw UTF-8 in display names, local parts and domains is read, not dropped.
+void RealMailTest::utf8Addresses()
+{
+    auto m = parsed("From: Zo\xC3\xAB M\xC3\xBCller <zoe@example.org>, \"J\xC3\xB6rg\" <j\xC3\xB6rg@b\xC3\xBC"
+                    "cher.example>\n\nx\n");
+    const QVector<Types::Mailbox> from = m->from()->mailboxes();
+    QCOMPARE(from.size(), 2);
+    QCOMPARE(from.at(0).name(), QStringLiteral("Zo\u00EB M\u00FCller"));
+    QCOMPARE(from.at(0).address(), QByteArray("zoe@example.org"));
+    QCOMPARE(from.at(1).name(), QStringLiteral("J\u00F6rg"));
+    QCOMPARE(from.at(1).addrSpec().localPart, QStringLiteral("j\u00F6rg"));
+    QCOMPARE(from.at(1).addrSpec().domain,
+        QStringLiteral("b\u00FC"
+                       "cher.example"));
+}
+
+// Text read as UTF-8 keeps that charset, so that it is written back whole, in encoded words.
+void RealMailTest::undeclaredHeaderTextIsWrittenBack()
+{
+    auto m = parsed("Subject: \xE6\x97\xA5\xE6\x9C\xAC\n\nx\n");
+    m->assemble();
+    const QByteArray head = m->head();
+    QVERIFY2(std::all_of(head.cbegin(), head.cend(), [](char c) { return uchar(c) < 0x80; }), head.constData());
+    QCOMPARE(parsed(m->encodedContent())->subject()->asUnicodeString(), QStringLiteral("\u65E5\u672C"));
 }
 
 // Read decoded, the message is written back in the encoding its entity declares, in canonical

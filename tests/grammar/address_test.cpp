@@ -69,7 +69,10 @@ void AddressTest::domain_data()
     QTest::newRow("open bracket as last byte") << QByteArray("[1[") << false << QString() << QByteArray();
     QTest::newRow("unterminated literal") << QByteArray("[1.2") << false << QString() << QByteArray();
     QTest::newRow("empty") << QByteArray("  ") << false << QString() << QByteArray();
-    QTest::newRow("8-bit") << QByteArray("\xE9xample.org") << false << QString() << QByteArray("\xE9xample.org");
+    QTest::newRow("UTF-8 (RFC 6532)") << QByteArray("b\xC3\xBC" "cher.example") << true
+                                      << QStringLiteral("b\u00FCcher.example") << QByteArray();
+    QTest::newRow("8-bit, not UTF-8: Latin-1")
+        << QByteArray("\xE9xample.org") << true << QStringLiteral("\u00E9xample.org") << QByteArray();
 }
 
 void AddressTest::domain()
@@ -151,10 +154,14 @@ void AddressTest::addrSpec_data()
                                          << QStringLiteral("x") << QByteArray("> rest");
     QTest::newRow("missing domain") << QByteArray("a@") << false << QString() << QString() << QByteArray();
     QTest::newRow("no at sign") << QByteArray("john doe") << false << QString() << QString() << QByteArray();
-    QTest::newRow("8-bit local part") << QByteArray("j\xF6rg@x") << false << QString() << QString()
-                                      << QByteArray("\xF6rg@x");
+    QTest::newRow("UTF-8 local part (RFC 6532)")
+        << QByteArray("j\xC3\xB6rg@x") << true << QStringLiteral("j\u00F6rg") << QStringLiteral("x") << QByteArray();
+    QTest::newRow("8-bit local part, not UTF-8: Latin-1")
+        << QByteArray("j\xF6rg@x") << true << QStringLiteral("j\u00F6rg") << QStringLiteral("x") << QByteArray();
     QTest::newRow("8-bit quoted local part")
         << QByteArray("\"j\xF6rg\"@x") << true << QStringLiteral("j\u00F6rg") << QStringLiteral("x") << QByteArray();
+    QTest::newRow("UTF-8 quoted local part") << QByteArray("\"j\xC3\xB6 rg\"@x") << true << QStringLiteral("j\u00F6 rg")
+                                             << QStringLiteral("x") << QByteArray();
     QTest::newRow("unterminated quoted string")
         << QByteArray("\"john@x") << false << QString() << QString() << QByteArray();
     QTest::newRow("special in local part")
@@ -230,8 +237,12 @@ void AddressTest::mailbox_data()
                                      << QByteArray("jd@x");
     QTest::newRow("encoded word name") << QByteArray("=?utf-8?q?J=C3=B6rg?= <j@example.org>") << true
                                        << QStringLiteral("J\u00F6rg") << QByteArray("j@example.org");
-    QTest::newRow("8-bit name read as Latin-1")
+    QTest::newRow("8-bit name, not UTF-8, read as Latin-1")
         << QByteArray("J\xF6rg <j@x>") << true << QStringLiteral("J\u00F6rg") << QByteArray("j@x");
+    QTest::newRow("UTF-8 name, in atoms and quotes") << QByteArray("Zo\xC3\xAB \"M\xC3\xBCller, Z.\" <z@x>") << true
+                                                     << QStringLiteral("Zo\u00EB M\u00FCller, Z.") << QByteArray("z@x");
+    QTest::newRow("UTF-8 name with an encoded word") << QByteArray("=?utf-8?q?J=C3=B6rg?= M\xC3\xBCller <j@x>") << true
+                                                     << QStringLiteral("J\u00F6rg M\u00FCller") << QByteArray("j@x");
     QTest::newRow("angle-addr alone") << QByteArray("<jd@x>") << true << QString() << QByteArray("jd@x");
     QTest::newRow("comment after angle-addr names it")
         << QByteArray("<jd@x> (John)") << true << QStringLiteral("John") << QByteArray("jd@x");

@@ -7,6 +7,7 @@
 #include "grammar/lexical_p.h"
 #include "grammar/warnings.h"
 #include "util/codeclookup.h"
+#include "util/undeclaredcharset.h"
 
 #include <velmo/headerparsing.h>
 
@@ -30,8 +31,16 @@ struct RawValue
     QString quoted;
     QPair<const char *, int> token {nullptr, 0};
     bool isQuoted = false;
+    // A quoted value whose attribute ended with the '*' of an RFC 2231 value.
+    bool quotedExtended = false;
 
-    QString text() const { return isQuoted ? quoted : QString::fromLatin1(token.first, token.second); }
+    // 8-bit bytes in a token declare no charset.
+    QString text() const { return isQuoted ? quoted : undeclaredText(token.first, token.second); }
+    // The value as bytes, for RFC 2231 decoding (which expects ASCII).
+    QByteArray bytes() const
+    {
+        return isQuoted ? quoted.toLatin1() : QByteArray::fromRawData(token.first, token.second);
+    }
 };
 
 // Keyed by the lower-cased attribute as written, RFC 2231 suffixes included.
@@ -44,13 +53,45 @@ void skipToNextParameter(const char *&scursor, const char *const send)
 }
 
 // An attribute with a trailing '*' announces an RFC 2231 value, which is never quoted or empty.
-void chopExtendedMark(QString &attribute, const char *why)
+// True when there was one to chop.
+bool chopExtendedMark(QString &attribute, const char *why)
 {
-    if (attribute.endsWith(QLatin1Char('*'))) {
-        VELMO_TOKENIZER_WARNING(QLatin1String("attribute ends with \"*\", but value is ") + QLatin1String(why)
-            + QLatin1String("!Chopping away \"*\"."));
-        attribute.chop(1);
+    if (!attribute.endsWith(QLatin1Char('*'))) {
+        return false;
     }
+    VELMO_TOKENIZER_WARNING(QLatin1String("attribute ends with \"*\", but value is ") + QLatin1String(why)
+        + QLatin1String("!Chopping away \"*\"."));
+    attribute.chop(1);
+    return true;
+}
+
+// Mailers write encoded words unquoted as well ("filename==?koi8-r?B?...?="), which no token
+// can hold: the words, up to a ';' or blank that no further word follows, are taken as the text
+// of a quoted value would be, to be decoded as such.
+bool readUnquotedEncodedWords(const char *&scursor, const char *const send, RawValue &value)
+{
+    const auto startsWord = [send](const char *p) { return send - p >= 2 && p[0] == '=' && p[1] == '?'; };
+    if (!startsWord(scursor)) {
+        return false;
+    }
+    const char *end = scursor;
+    for (;;) {
+        while (end != send && *end != ';' && !CharClasses::isWhiteSpace(*end)) {
+            ++end;
+        }
+        const char *next = end;
+        while (next != send && CharClasses::isWhiteSpace(*next)) {
+            ++next;
+        }
+        if (!startsWord(next)) {
+            break;
+        }
+        end = next;
+    }
+    value.isQuoted = true;
+    value.quoted = QString::fromLatin1(scursor, int(end - scursor));
+    scursor = end;
+    return true;
 }
 
 // parameter = attribute "=" value                                        (RFC 2045 5.1)
@@ -90,7 +131,8 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
             value.token = qMakePair(scursor, 0);
         } else if (*scursor == '"') {
             const char *const quote = scursor++;
-            chopExtendedMark(attribute, "a quoted-string");
+            // Mailers quote extended values, which are decoded all the same.
+            value.quotedExtended = chopExtendedMark(attribute, "a quoted-string");
             value.isQuoted = true;
             if (!Detail::readQuoted(
                     scursor, send, &value.quoted, isCRLF, '"', '"', scope.memo(), Detail::OnFailure::DropOutputs)) {
@@ -98,7 +140,8 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
                 skipToNextParameter(scursor, send);
                 continue;
             }
-        } else if (!parseToken(scursor, send, value.token, TokenSlashOk)) {
+        } else if (!parseToken(scursor, send, value.token, ParseTokenFlags(TokenSlashOk | TokenEightBitOk))
+            && !readUnquotedEncodedWords(scursor, send, value)) {
             skipToNextParameter(scursor, send);
             continue;
         }
@@ -142,9 +185,16 @@ bool parseSectionName(const QString &attribute, SectionName &section)
 
 bool isExtended(const QString &attribute) { return attribute.endsWith(QLatin1Char('*')); }
 
-// An RFC 2231 value is a token; a quoted value is taken as written even when the attribute still
-// ends with '*' after the reader chopped one off ("a**").
-bool isPercentEncoded(const QString &attribute, const RawValue &raw) { return isExtended(attribute) && !raw.isQuoted; }
+// An RFC 2231 value is a token. Mailers also quote one; a quoted initial section is taken as
+// RFC 2231 when it has the form of one (charset, language and text between two apostrophes), so
+// that a quoted name with an apostrophe of its own stays as written.
+bool isPercentEncoded(const QString &attribute, const RawValue &raw, bool initial)
+{
+    if (!raw.isQuoted) {
+        return isExtended(attribute);
+    }
+    return raw.quotedExtended && (!initial || raw.quoted.count(QLatin1Char('\'')) >= 2);
+}
 
 // Turns the raw values of one call into text. The charset of the last RFC 2231 initial section
 // applies to the encoded sections that follow it, as does the percent decoder, looked up once.
@@ -164,8 +214,9 @@ public:
         if (raw.isQuoted && raw.quoted.contains(QLatin1String("=?")) && isLatin1(raw.quoted)) {
             flush();
             mValue += Tarsk::decodeRFC2047String(raw.quoted.toLatin1(), &mCharset, QByteArray(), Tarsk::NoOption);
-        } else if (isPercentEncoded(attribute, raw)) {
-            addExtendedInitial(raw.token.first, raw.token.second);
+        } else if (isPercentEncoded(attribute, raw, true)) {
+            const QByteArray bytes = raw.bytes();
+            addExtendedInitial(bytes.constData(), bytes.size());
         } else {
             addPlain(raw);
         }
@@ -174,8 +225,9 @@ public:
     // A later section of a split value.
     void addContinuation(const QString &attribute, const RawValue &raw)
     {
-        if (isPercentEncoded(attribute, raw)) {
-            addPercentEncoded(raw.token.first, raw.token.second);
+        if (isPercentEncoded(attribute, raw, false)) {
+            const QByteArray bytes = raw.bytes();
+            addPercentEncoded(bytes.constData(), bytes.size());
         } else {
             addPlain(raw);
         }

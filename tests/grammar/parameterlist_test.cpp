@@ -98,8 +98,30 @@ void ParameterListTest::parameters_data()
     QTest::newRow("unterminated quote dropped") << QByteArray("; a=\"x") << Parameters() << untouched;
     QTest::newRow("escaped quote: rest read again")
         << QByteArray("; a=\"\\\"; b=2") << params({{"b", QStringLiteral("2")}}) << untouched;
-    QTest::newRow("quoted extended value")
+    QTest::newRow("quoted extended value without charset")
         << QByteArray("; a*=\"%41\"") << params({{"a", QStringLiteral("%41")}}) << untouched;
+    QTest::newRow("quoted extended value is decoded")
+        << QByteArray("; filename*=\"utf-8''a%C3%A9.txt\"") << params({{"filename", QStringLiteral("a\u00E9.txt")}})
+        << QByteArray("utf-8");
+    QTest::newRow("quoted extended boundary")
+        << QByteArray("; boundary*=\"us-ascii'en'=_b%3D1\"") << params({{"boundary", QStringLiteral("=_b=1")}})
+        << QByteArray("us-ascii");
+    QTest::newRow("quoted extended sections") << QByteArray("; title*0*=\"utf-8''J%C3\"; title*1*=\"%B6rg\"")
+                                              << params({{"title", joerg}}) << QByteArray("utf-8");
+    QTest::newRow("quoted extended value with one apostrophe stays as written")
+        << QByteArray("; filename*=\"it's.txt\"") << params({{"filename", QStringLiteral("it's.txt")}}) << untouched;
+    QTest::newRow("unquoted encoded word")
+        << QByteArray("; filename==?koi8-r?B?8NLJ18XU?=.txt; size=3")
+        << params({{"filename", QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442.txt")},
+               {"size", QStringLiteral("3")}})
+        << QByteArray("koi8-r");
+    QTest::newRow("unquoted encoded words with blanks between")
+        << QByteArray("; name==?utf-8?Q?J=C3=B6?= =?utf-8?Q?rg?= ;x=1")
+        << params({{"name", joerg}, {"x", QStringLiteral("1")}}) << QByteArray("utf-8");
+    QTest::newRow("UTF-8 token and quoted value, undeclared")
+        << QByteArray("; a=J\xC3\xB6rg; b=\"J\xC3\xB6rg\"") << params({{"a", joerg}, {"b", joerg}}) << untouched;
+    QTest::newRow("8-bit token, not UTF-8: Latin-1")
+        << QByteArray("; a=J\xF6rg") << params({{"a", joerg}}) << untouched;
 
     QTest::newRow("RFC 2231 value") << QByteArray("; title*=utf-8'en'J%C3%B6rg") << params({{"title", joerg}})
                                     << QByteArray("utf-8");

@@ -156,6 +156,20 @@ void RealMailTest::entities_data()
     QTest::newRow("a closing delimiter right behind the first closes one empty part")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\npre\n--b\n--b--\n")
         << Entities {{"1", "text/plain", "", ""}} << false;
+    QTest::newRow("a quoted extended boundary splits the body")
+        << QByteArray("Content-Type: multipart/signed; protocol=\"application/pgp-signature\";\n"
+                      " boundary*=\"us-ascii''=_s1\"\n\n--=_s1\nContent-Type: text/plain\n\nsigned\n--=_s1\n"
+                      "Content-Type: application/pgp-signature\n\nSIG\n--=_s1--\n")
+        << Entities {{"1", "text/plain", "", "signed"}, {"2", "application/pgp-signature", "", "SIG"}} << true;
+    QTest::newRow("file names as mailers write them")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\n"
+                      "Content-Disposition: attachment; filename==?koi8-r?B?8NLJ18XU?=.txt\n\n1\n--b\n"
+                      "Content-Disposition: attachment; filename*=\"utf-8''a%C3%A9.txt\"\n\n2\n--b\n"
+                      "Content-Type: text/plain; name=\"K\xC3\xA4se.txt\"\n\n3\n--b--\n")
+        << Entities {{"1", "text/plain", QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442.txt"), "1"},
+               {"2", "text/plain", QStringLiteral("a\u00E9.txt"), "2"},
+               {"3", "text/plain", QStringLiteral("K\u00E4se.txt"), "3"}}
+        << true;
     QTest::newRow("a message without head is all body")
         << QByteArray("Hello Anna,\nsee you: tomorrow\n")
         << Entities {{"", "text/plain", "", "Hello Anna,\nsee you: tomorrow\n"}} << false;

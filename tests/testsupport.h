@@ -172,19 +172,20 @@ struct Growth
     qint64 smallNs = 0;
     qint64 largeNs = 0;
     bool checkFailed = false; // a check inside the step failed and has been reported already
+    double allowedRatio = 6;
 
     bool isLinear() const
     {
         // Below a millisecond, caches and the timer decide more than the work does.
         const qint64 floorNs = 1000 * 1000;
-        return checkFailed || largeNs <= 6 * std::max(smallNs, floorNs);
+        return checkFailed || largeNs <= allowedRatio * std::max(smallNs, floorNs);
     }
     QByteArray report() const
     {
         return "n = " + QByteArray::number(n) + ": " + QByteArray::number(smallNs / 1000)
             + " us, 4 n: " + QByteArray::number(largeNs / 1000) + " us (ratio "
-            + QByteArray::number(double(largeNs) / double(std::max<qint64>(smallNs, 1)), 'f', 1)
-            + ", at most 6 allowed)";
+            + QByteArray::number(double(largeNs) / double(std::max<qint64>(smallNs, 1)), 'f', 1) + ", at most "
+            + QByteArray::number(allowedRatio) + " allowed)";
     }
 };
 
@@ -195,14 +196,17 @@ struct Growth
 // caches), so the best of five runs of each size counts. Use as
 //     const auto growth = TestSupport::measureGrowth(n, make, step);
 //     QVERIFY2(growth.isLinear(), growth.report().constData());
+// A step whose every unit is a lookup in a hash table of all units may be allowed a larger
+// ratio (@p allowedRatio, below 16): each lookup misses the caches more as the table grows.
 template<typename Make, typename Step>
-Growth measureGrowth(int n, Make make, Step step)
+Growth measureGrowth(int n, Make make, Step step, double allowedRatio = 6)
 {
     // Blocks above 32 MB would come fresh from mmap on every run, and pay for their pages each
     // time, where smaller ones reuse freed memory: keep every block in the heap, and the heap.
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     Growth growth;
+    growth.allowedRatio = allowedRatio;
     const auto timed = [&](const auto &input) {
         const qint64 start = threadCpuNs();
         step(input);

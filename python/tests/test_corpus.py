@@ -4,6 +4,7 @@ reads it: summary() equals the record, and every accessor agrees with its field.
 
 import datetime
 import json
+import os
 import subprocess
 
 import pytest
@@ -11,7 +12,10 @@ import pytest
 import velmo
 from conftest import INSPECT, corpus_files
 
-pytestmark = pytest.mark.skipif(not corpus_files(), reason="../shared/corpus is absent")
+# In CI (CI=true) the corpus must be there: its absence fails the tests instead of skipping them.
+pytestmark = pytest.mark.skipif(
+    not corpus_files() and os.environ.get("CI") != "true", reason="../shared/corpus is absent"
+)
 
 
 def _is_mbox(path):
@@ -26,6 +30,7 @@ def _inspect(files):
 
 @pytest.fixture(scope="module")
 def inspected():
+    assert len(corpus_files()) >= 75, "the corpus holds 75 messages"
     files = [path for path in corpus_files() if not _is_mbox(path)]
     records = _inspect(files)
     assert [r["source"] for r in records] == [str(f) for f in files]

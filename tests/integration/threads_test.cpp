@@ -5,10 +5,10 @@
 // category, the codec singletons); without it the test still compares every thread's results
 // with those of a single thread. Nothing is parsed before the threads start, so they meet the
 // charset names of their messages for the first time together.
+#include "testsupport.h"
+
 #include <velmo/velmo.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -120,13 +120,10 @@ private:
 
 void ThreadsTest::initTestCase()
 {
-    QDirIterator it(QStringLiteral(VELMO_CORPUS_DIR),
-        {QStringLiteral("*.msg"), QStringLiteral("*.eml"), QStringLiteral("*.txt"), QStringLiteral("*.ntx")},
-        QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.size() < 1 << 20 && f.open(QIODevice::ReadOnly)) {
-            m_messages.append(CRLFtoLF(f.readAll()));
+    for (const QString &file : TestSupport::corpusMessageFiles()) {
+        const QByteArray message = TestSupport::corpusMessage(file);
+        if (message.size() < 1 << 20) {
+            m_messages.append(message);
         }
     }
     // Work for the threads even without the corpus. Composing parses nothing.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testsupport.h"
+
 #include <velmo/flowedtext.h>
 #include <velmo/message.h>
 
-#include <QFile>
 #include <QTest>
 
 using namespace Velmo;
@@ -167,12 +168,11 @@ void FlowedTextTest::unflowedText()
 
 void FlowedTextTest::corpusDelSp()
 {
-    QFile file(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/issue1130.txt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
+    const QByteArray raw = TestSupport::corpusMessage(QStringLiteral("mimekit/issue1130.txt"));
+    QVERIFY(!raw.isEmpty());
     Message m;
-    m.setContent(file.readAll().replace("\r\n", "\n"));
+    m.setContent(raw);
     m.parse();
     // Quoted-printable soft breaks come first; then each flowed line's space goes (delsp=yes),
     // also where this writer meant it as a word break and added none of its own.

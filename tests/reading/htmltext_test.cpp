@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testsupport.h"
+
 #include <velmo/htmltext.h>
 #include <velmo/message.h>
 
-#include <QDir>
 #include <QTest>
 
 using namespace Velmo;
@@ -105,16 +106,11 @@ void HtmlTextTest::content()
 // Every HTML part of the corpus converts, and no tag or script text shows in the result.
 void HtmlTextTest::corpus()
 {
-    QDir dir(QStringLiteral(VELMO_CORPUS_DIR "/mimekit"));
-    if (!dir.exists()) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
     int converted = 0;
-    for (const QString &name : dir.entryList({QStringLiteral("*.txt"), QStringLiteral("*.eml")}, QDir::Files)) {
-        QFile file(dir.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
+    for (const QString &name : TestSupport::corpusMessageFiles()) {
         Message m;
-        m.setContent(file.readAll().replace("\r\n", "\n"));
+        m.setContent(TestSupport::corpusMessage(name));
         m.parse();
         QVector<Content *> pending {&m};
         while (!pending.isEmpty()) {
@@ -129,7 +125,7 @@ void HtmlTextTest::corpus()
             }
         }
     }
-    QVERIFY(converted > 0);
+    QVERIFY2(converted >= 12, qPrintable(QString::number(converted)));
 }
 
 QTEST_GUILESS_MAIN(HtmlTextTest)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testsupport.h"
+
 #include <velmo/message.h>
 #include <velmo/partial.h>
 
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -11,11 +12,7 @@ using namespace Velmo;
 
 namespace {
 
-QByteArray corpusFile(const QString &name)
-{
-    QFile file(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().replace("\r\n", "\n") : QByteArray();
-}
+QByteArray corpusFile(const QString &name) { return TestSupport::corpusMessage(QStringLiteral("mimekit/") + name); }
 
 std::unique_ptr<Message> parsed(const QByteArray &raw)
 {
@@ -89,10 +86,9 @@ void PartialTest::incomplete()
 
 void PartialTest::corpusRfc2046()
 {
+    REQUIRE_CORPUS();
     const QByteArray one = corpusFile(QStringLiteral("partial/rfc2046.0.eml"));
-    if (one.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    QVERIFY(!one.isEmpty());
     const auto p1 = parsed(one);
     const auto p2 = parsed(corpusFile(QStringLiteral("partial/rfc2046.1.eml")));
     const QSharedPointer<Message> whole = reassemblePartialMessage({p2.get(), p1.get()});
@@ -109,10 +105,9 @@ void PartialTest::corpusRfc2046()
 
 void PartialTest::corpusPhoto()
 {
+    REQUIRE_CORPUS();
     const QByteArray first = corpusFile(QStringLiteral("partial/message-partial.0.eml"));
-    if (first.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    QVERIFY(!first.isEmpty());
     const auto p1 = parsed(first);
     const auto p2 = parsed(corpusFile(QStringLiteral("partial/message-partial.1.eml")));
     const auto p3 = parsed(corpusFile(QStringLiteral("partial/message-partial.2.eml")));
@@ -139,16 +134,15 @@ void PartialTest::yencJoystick()
 {
     QFETCH(QStringList, articles);
     QFETCH(bool, complete);
-    const QByteArray joystick = corpusFile(QStringLiteral("yenc/joystick.jpg"));
-    if (joystick.isEmpty()) {
-        QSKIP("corpus not available");
-    }
+    REQUIRE_CORPUS();
+    const QByteArray joystick = TestSupport::corpusFile(QStringLiteral("mimekit/yenc/joystick.jpg"));
+    QVERIFY(!joystick.isEmpty());
     std::vector<std::unique_ptr<Message>> messages;
     QVector<Content *> contents;
     for (const QString &name : articles) {
-        QFile file(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/yenc/") + name);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        messages.push_back(parsed(file.readAll()));
+        const QByteArray article = TestSupport::corpusFile(QStringLiteral("mimekit/yenc/") + name);
+        QVERIFY(!article.isEmpty());
+        messages.push_back(parsed(article));
         QVERIFY(messages.back()->contentType()->isPartial());
         contents.append(messages.back().get());
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The reading helpers on hostile input of n and 4n units: each case must take about four times
-// as long, not sixteen. The bound is generous (ten times, after a floor for timer noise), so
-// that only a quadratic regression fails.
+// as long, not sixteen (TestSupport::measureGrowth).
+#include "testsupport.h"
+
 #include <velmo/flowedtext.h>
 #include <velmo/htmltext.h>
 #include <velmo/mailinglist.h>
@@ -9,7 +10,6 @@
 #include <velmo/reports.h>
 #include <velmo/threading.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -18,32 +18,18 @@ using namespace Velmo;
 
 namespace {
 
-// Smaller under the sanitizers and valgrind, which run everything many times slower.
-#if defined(__SANITIZE_ADDRESS__)
+// Where measureGrowth starts; it scales this down in sanitizer and memcheck runs.
 constexpr int kUnits = 5000;
-#else
-constexpr int kUnits = 20000;
-#endif
-
-qint64 nanoseconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed();
-}
 
 using Work = std::function<void()>;
 
-// The work prepared by @p prepare for kUnits and for 4 kUnits units takes about four times as
-// long, not sixteen; the preparing is not timed.
-void verifyLinear(const std::function<Work(int)> &prepare)
+// The work prepared by @p prepare for n and for 4 n units takes about four times as long, not
+// sixteen (at most @p allowedRatio times); the preparing is not timed.
+void verifyLinear(const std::function<Work(int)> &prepare, double allowedRatio = 6)
 {
-    const Work small = prepare(kUnits);
-    const Work big = prepare(4 * kUnits);
-    const qint64 n = qMax<qint64>(nanoseconds(small), 2000000);
-    const qint64 fourN = nanoseconds(big);
-    QVERIFY2(fourN < 10 * 4 * n, qPrintable(QStringLiteral("n: %1 ns, 4n: %2 ns").arg(n).arg(fourN)));
+    const auto growth = TestSupport::measureGrowth(
+        kUnits, prepare, [](const Work &work) { work(); }, allowedRatio);
+    QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
 QString html(const QString &head, const QString &unit, int count, const QString &tail = QString())
@@ -57,8 +43,7 @@ using Input = std::function<QString(int)>;
 Q_DECLARE_METATYPE(Input)
 using Items = std::function<QVector<ThreadItem>(int)>;
 Q_DECLARE_METATYPE(Items)
-using Bytes = std::function<QByteArray(int)>;
-Q_DECLARE_METATYPE(Bytes)
+using Bytes = TestSupport::Input; // its metatype is declared there
 
 class ReadingSlowInputTest : public QObject
 {
@@ -182,7 +167,10 @@ void ReadingSlowInputTest::threadingIsLinear()
 {
     QFETCH(Items, items);
     QFETCH(bool, bySubject);
-    verifyLinear([&](int units) { return [list = items(units), bySubject] { threadMessages(list, bySubject); }; });
+    // Threading looks every identifier up in hash tables that miss the caches more as they grow:
+    // 4 n items take 5 to 7.5 times as long as n (from 5,000 to a million items), where a
+    // quadratic step takes 16.
+    verifyLinear([&](int units) { return [list = items(units), bySubject] { threadMessages(list, bySubject); }; }, 10);
 }
 
 // Report bodies and list fields: many fields, long folded values, brackets and comments that

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testsupport.h"
+
 #include <velmo/message.h>
 #include <velmo/reports.h>
 
-#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -12,14 +13,15 @@ using namespace Velmo::Reports;
 
 namespace {
 
+// A message of the mimekit corpus, parsed; null when it cannot be read.
 std::unique_ptr<Message> corpusMessage(const QString &name)
 {
-    QFile file(QStringLiteral(VELMO_CORPUS_DIR "/mimekit/") + name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray raw = TestSupport::corpusMessage(QStringLiteral("mimekit/") + name);
+    if (raw.isEmpty()) {
         return nullptr;
     }
     auto m = std::make_unique<Message>();
-    m->setContent(file.readAll().replace("\r\n", "\n"));
+    m->setContent(raw);
     m->parse();
     return m;
 }
@@ -82,10 +84,9 @@ void ReportsTest::corpusDeliveryStatus()
     QFETCH(QString, reportingMta);
     QFETCH(QStringList, recipients);
     QFETCH(QString, returnedSubject);
+    REQUIRE_CORPUS();
     const auto m = corpusMessage(file);
-    if (!m) {
-        QSKIP("corpus not available");
-    }
+    QVERIFY(m);
     const DeliveryStatus ds = deliveryStatus(m.get());
     QVERIFY(ds.isValid());
     QCOMPARE(QString::fromLatin1(ds.reportingMta.type) + QLatin1Char(';') + ds.reportingMta.text, reportingMta);
@@ -139,10 +140,9 @@ void ReportsTest::deliveryStatusBody()
 
 void ReportsTest::corpusDisposition()
 {
+    REQUIRE_CORPUS();
     const auto m = corpusMessage(QStringLiteral("disposition-notification.txt"));
-    if (!m) {
-        QSKIP("corpus not available");
-    }
+    QVERIFY(m);
     const DispositionNotification n = dispositionNotification(m.get());
     QVERIFY(n.isValid());
     QCOMPARE(n.reportingUserAgent, QStringLiteral("joes-pc.cs.example.com; Foomail 97.1"));

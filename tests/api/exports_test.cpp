@@ -35,6 +35,8 @@ void ExportsTest::symbols_data()
     QTest::newRow("mbox splitter") << QByteArray("_ZN5Velmo12MboxSplitter4nextERNS_11MboxMessageE") << false;
     QTest::newRow("codec layer") << QByteArray("_ZN5Tarsk12base64DecodeERK10QByteArray") << false;
     QTest::newRow("charset cache") << QByteArray("_ZN5Velmo17internCharsetNameERK10QByteArray") << false;
+    QTest::newRow("HTML to text") << QByteArray("_ZN5Velmo10htmlToTextERK7QString") << true;
+    QTest::newRow("HTML tokenizer") << QByteArray("_ZN5Velmo4Html9Tokenizer4nextERNS0_5TokenE") << false;
     QTest::newRow("RFC 2047 writer") << QByteArray("_ZN5Velmo17encodeWordsInTextERK7QStringRK10QByteArrayb") << false;
 }
 

@@ -21,9 +21,12 @@ namespace Velmo {
 VELMO_EXPORT QByteArray detectCharset(const QByteArray &data);
 
 /**
- * Whether reading guesses the charset of 8-bit header text and text bodies that declare none,
- * or whose declaration names no charset the library knows, and that are not valid UTF-8. With
- * the switch off such text is read as ISO-8859-1. On by default; a declared charset always wins.
+ * Whether reading guesses the charset of undeclared 8-bit text that is not valid UTF-8: text
+ * bodies whose Content-Type names no charset or US-ASCII, and header text outside encoded
+ * words. The guess of detectCharset() is used when the text has at least 16 bytes above 0x7F
+ * (fewer say too little; a name or a word stays ISO-8859-1); otherwise, and with the switch
+ * off, such text is read as ISO-8859-1. On by default; a declared charset always wins. The
+ * switch is process-wide (atomic); change it before reading, not while other threads parse.
  */
 VELMO_EXPORT void setCharsetDetectionEnabled(bool enabled);
 /** The state set by setCharsetDetectionEnabled(). */

@@ -6,6 +6,7 @@
 
 #include <velmo/charsetdetection.h>
 
+#include "util/charsetdetection_p.h"
 #include "util/codeclookup.h"
 
 #include <QTextCodec>
@@ -21,6 +22,10 @@ namespace {
 std::atomic<bool> detectionEnabled {true};
 
 constexpr int maxSample = 1 << 20;
+
+// Below this many 8-bit bytes the statistics are too thin: a word or two of Latin-1, as in a
+// name or a subject, is guessed as some other single-byte charset about as often as not.
+constexpr int minimumEvidence = 16;
 
 class Detector
 {
@@ -46,14 +51,24 @@ private:
     uchardet_t m_handle;
 };
 
-bool hasEightBitByte(const char *data, int size)
+int eightBitBytes(const char *data, int size, int enough)
 {
-    for (int i = 0; i < size; ++i) {
-        if (static_cast<unsigned char>(data[i]) >= 0x80) {
-            return true;
-        }
+    int count = 0;
+    for (int i = 0; i < size && count < enough; ++i) {
+        count += static_cast<unsigned char>(data[i]) >= 0x80 ? 1 : 0;
     }
-    return false;
+    return count;
+}
+
+QByteArray guess(const char *data, int size)
+{
+    thread_local Detector detector;
+    const QByteArray name = detector.guess(data, qMin(size, maxSample));
+    // uchardet answers "ASCII" for 7-bit text and may name charsets Qt does not convert.
+    if (name.isEmpty() || name == "ASCII" || !codecForCharset(name)) {
+        return QByteArray();
+    }
+    return name;
 }
 
 } // namespace
@@ -61,16 +76,16 @@ bool hasEightBitByte(const char *data, int size)
 QByteArray detectCharset(const QByteArray &data)
 {
     const int size = qMin(data.size(), maxSample);
-    if (!hasEightBitByte(data.constData(), size)) {
+    return eightBitBytes(data.constData(), size, 1) > 0 ? guess(data.constData(), size) : QByteArray();
+}
+
+QByteArray guessUndeclaredCharset(const char *data, int size)
+{
+    if (!charsetDetectionEnabled() || eightBitBytes(data, qMin(size, maxSample), minimumEvidence) < minimumEvidence) {
         return QByteArray();
     }
-    thread_local Detector detector;
-    const QByteArray name = detector.guess(data.constData(), size);
-    // uchardet answers "ASCII" for 7-bit text and may name charsets Qt does not convert.
-    if (name.isEmpty() || name == "ASCII" || !codecForCharset(name)) {
-        return QByteArray();
-    }
-    return name;
+    const QByteArray name = guess(data, size);
+    return name.compare("UTF-8", Qt::CaseInsensitive) == 0 ? QByteArray() : name;
 }
 
 void setCharsetDetectionEnabled(bool enabled) { detectionEnabled.store(enabled, std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "util/undeclaredcharset.h"
 
+#include "util/charsetdetection_p.h"
 #include "util/codeclookup.h"
 
 #include <velmo/content.h>
@@ -80,10 +81,14 @@ QByteArray undeclaredCharset(const char *data, int size)
     const auto *const begin = reinterpret_cast<const unsigned char *>(data);
     const auto *const end = begin + size;
     const unsigned char *const first = nextEightBit(begin, end);
-    if (first != end && isUtf8(first, end)) {
+    if (first == end) {
+        return Content::defaultCharset();
+    }
+    if (isUtf8(first, end)) {
         return QByteArrayLiteral("UTF-8");
     }
-    return Content::defaultCharset();
+    const QByteArray guessed = guessUndeclaredCharset(data, size);
+    return guessed.isEmpty() ? Content::defaultCharset() : guessed;
 }
 
 QString undeclaredText(const char *data, int size)

@@ -12,8 +12,9 @@ namespace Velmo {
 
 // The charset to read the @p size bytes at @p data in when nothing declares one: "UTF-8" when
 // they hold 8-bit bytes and are valid UTF-8 (RFC 6532 allows it in heads, and most mailers send
-// it unlabelled), otherwise ISO-8859-1 (Content::defaultCharset()). Every byte sequence has an
-// answer.
+// it unlabelled), otherwise the charset that detection guesses (guessUndeclaredCharset: when it
+// is on and the text is long enough), otherwise ISO-8859-1 (Content::defaultCharset()). Every
+// byte sequence has an answer.
 QByteArray undeclaredCharset(const char *data, int size);
 
 // The @p size bytes at @p data as text, read in undeclaredCharset(); and the same appended to

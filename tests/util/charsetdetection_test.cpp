@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <velmo/charsetdetection.h>
 
+#include "util/charsetdetection_p.h"
+
+#include <velmo/message.h>
+
 #include <QTest>
 #include <QTextCodec>
 
@@ -16,6 +20,10 @@ private Q_SLOTS:
     void detect();
     void perThread();
     void switchDefaultsToOn();
+    void undeclaredGuess_data();
+    void undeclaredGuess();
+    void undeclaredBody_data();
+    void undeclaredBody();
 };
 
 void CharsetDetectionTest::detect_data()
@@ -98,6 +106,66 @@ void CharsetDetectionTest::switchDefaultsToOn()
     QVERIFY(!charsetDetectionEnabled());
     setCharsetDetectionEnabled(true);
     QVERIFY(charsetDetectionEnabled());
+}
+
+void CharsetDetectionTest::undeclaredGuess_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QByteArray>("charset");
+
+    const QByteArray koi8("\xf0\xd2\xc9\xd7\xc5\xd4\x2c\x20\xcb\xc1\xcb\x20\xc4\xc5\xcc\xc1\x3f\x20\xfc\xd4\xcf\x20\xd4"
+                          "\xc5\xd3\xd4\xcf\xd7\xcf\xc5");
+    QTest::newRow("KOI8-R text") << koi8 << true << QByteArray("KOI8-R");
+    QTest::newRow("switched off") << koi8 << false << QByteArray();
+    QTest::newRow("a few Latin-1 letters: no guess") << QByteArray("fa\xe7"
+                                                                   "ade, M\xfcller")
+                                                     << true << QByteArray();
+    QTest::newRow("UTF-8 is the caller's rule") << QByteArray("\xc3\xbc").repeated(20) << true << QByteArray();
+}
+
+void CharsetDetectionTest::undeclaredGuess()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, enabled);
+    QFETCH(QByteArray, charset);
+    setCharsetDetectionEnabled(enabled);
+    QCOMPARE(guessUndeclaredCharset(data.constData(), data.size()), charset);
+    setCharsetDetectionEnabled(true);
+}
+
+// A body that declares no charset, or US-ASCII, is read in the guessed charset while detection is
+// on; a declared charset always wins.
+void CharsetDetectionTest::undeclaredBody_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("text");
+
+    const QString russian = QString::fromUtf8("Привет, как дела? Это тестовое");
+    const QString asLatin1
+        = QString::fromLatin1("\xf0\xd2\xc9\xd7\xc5\xd4, \xcb\xc1\xcb \xc4\xc5\xcc\xc1? \xfc\xd4\xcf "
+                              "\xd4\xc5\xd3\xd4\xcf\xd7\xcf\xc5");
+    QTest::newRow("no Content-Type") << QByteArray() << true << russian;
+    QTest::newRow("us-ascii") << QByteArray("Content-Type: text/plain; charset=us-ascii\n") << true << russian;
+    QTest::newRow("switched off") << QByteArray() << false << asLatin1;
+    QTest::newRow("declared") << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n") << true << asLatin1;
+}
+
+void CharsetDetectionTest::undeclaredBody()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(bool, enabled);
+    QFETCH(QString, text);
+    setCharsetDetectionEnabled(enabled);
+    Message m;
+    m.setContent("Subject: x\n" + contentType
+        + "\n\xf0\xd2\xc9\xd7\xc5\xd4\x2c\x20\xcb\xc1\xcb\x20\xc4\xc5\xcc\xc1\x3f\x20\xfc\xd4\xcf\x20\xd4\xc5\xd3\xd4"
+          "\xcf"
+          "\xd7\xcf\xc5");
+    m.parse();
+    QCOMPARE(m.decodedText(), text);
+    setCharsetDetectionEnabled(true);
 }
 
 QTEST_GUILESS_MAIN(CharsetDetectionTest)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
-// 8-bit text without a charset of its own: UTF-8 when it is well-formed UTF-8, else Latin-1.
+// 8-bit text without a charset of its own: UTF-8 when it is well-formed UTF-8, else the guess of
+// charset detection for text long enough to tell, else Latin-1.
 
 #include "util/undeclaredcharset.h"
 
@@ -45,6 +46,10 @@ void UndeclaredCharsetTest::charset_data()
     QTest::newRow("lone continuation byte") << QByteArray("\x80 x") << latin1 << QStringLiteral("\u0080 x");
     QTest::newRow("one bad sequence spoils the rest")
         << QByteArray("\xC3\xA4 \xE4") << latin1 << QStringLiteral("\u00C3\u00A4 \u00E4");
+    QTest::newRow("Cyrillic in KOI8-R, guessed")
+        << QByteArray("\xf0\xd2\xc9\xd7\xc5\xd4\x2c\x20\xcb\xc1\xcb\x20\xc4\xc5\xcc\xc1\x3f\x20\xfc\xd4\xcf\x20\xd4"
+                      "\xc5\xd3\xd4\xcf\xd7\xcf\xc5")
+        << QByteArray("KOI8-R") << QString::fromUtf8("Привет, как дела? Это тестовое");
 }
 
 void UndeclaredCharsetTest::charset()

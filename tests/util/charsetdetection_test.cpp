@@ -86,17 +86,19 @@ void CharsetDetectionTest::perThread()
                           "\xc5\xd3\xd4\xcf\xd7\xcf\xc5");
     const QByteArray utf8("Gr\xc3\xbc\xc3\x9f"
                           "e");
-    bool allRight = true;
+    bool otherRight = true;
     std::thread other([&] {
         for (int i = 0; i < 200; ++i) {
-            allRight &= detectCharset(utf8) == "UTF-8";
+            otherRight &= detectCharset(utf8) == "UTF-8";
         }
     });
+    bool thisRight = true;
     for (int i = 0; i < 200; ++i) {
-        allRight &= detectCharset(koi8) == "KOI8-R";
+        thisRight &= detectCharset(koi8) == "KOI8-R";
     }
     other.join();
-    QVERIFY(allRight);
+    QVERIFY(thisRight);
+    QVERIFY(otherRight);
 }
 
 void CharsetDetectionTest::switchDefaultsToOn()

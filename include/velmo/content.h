@@ -232,6 +232,9 @@ public:
     static QByteArray defaultCharset();
 
 protected:
+    /** For the library's own entities, whose record it keeps in the same allocation. */
+    explicit Content(ContentData &dd);
+
     ContentData *d_ptr;
     friend class ContentData;
 

@@ -53,6 +53,10 @@ public:
 
     /** "message/rfc822". */
     static QByteArray mimeType();
+
+protected:
+    /** For the library's own messages, whose record it keeps in the same allocation. */
+    explicit Message(ContentData &dd);
 };
 
 } // namespace Velmo

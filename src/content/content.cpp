@@ -17,6 +17,10 @@ Content::Content(Content *parent)
     : d_ptr(new ContentData(parent))
 { }
 
+Content::Content(ContentData &dd)
+    : d_ptr(&dd)
+{ }
+
 ContentData::ContentData(Content *parent)
     : parent(nullptr)
 {
@@ -25,9 +29,18 @@ ContentData::ContentData(Content *parent)
 
 Content::~Content()
 {
-    qDeleteAll(d_ptr->headers);
-    d_ptr->deleteChildren();
-    delete d_ptr;
+    // An entity whose record shares its allocation has released it already (Embedded).
+    if (d_ptr) {
+        d_ptr->releaseOwned();
+        delete d_ptr;
+    }
+}
+
+void ContentData::releaseOwned()
+{
+    qDeleteAll(headers);
+    headers.clear();
+    deleteChildren();
 }
 
 namespace {

@@ -40,8 +40,6 @@ struct ContentExtras
     QByteArray savedBody; // the body as received, kept while frozen
     QByteArray preamble;
     QByteArray epilogue;
-    // Set for an encapsulated message, whose parent link is set only after its parse.
-    Content *encapsulatingParent = nullptr;
 };
 
 class ContentData
@@ -52,9 +50,8 @@ public:
     // Parsing builds structure down to this many levels of multiparts and encapsulated
     // messages; a deeper body stays the body of a leaf, so hostile nesting cannot exhaust the
     // stack and nothing is lost. Content::parse() checks the bound for both kinds of container
-    // before it calls splitMultipart() or parseEncapsulatedMessage(); depth() counts a message
-    // whose parent link is not set yet through encapsulatingParent, so parseEncapsulatedMessage()
-    // sets that link on the new message before calling its parse().
+    // before it calls splitMultipart() or parseEncapsulatedMessage(); depth() counts through
+    // the parent links, which both set before a new entity is parsed.
     static constexpr int maxNestingDepth = 100;
 
     // Gives @p q, which has no Content-Type, the type its place implies.
@@ -73,11 +70,13 @@ public:
     static QByteArray transferDecoded(const QByteArray &bytes, Headers::contentEncoding encoding);
     // @p bytes in the transfer encoding @p encoding, quoted-printable or base64.
     static QByteArray transferEncoded(const QByteArray &bytes, Headers::contentEncoding encoding);
+    // The Content-Transfer-Encoding of @p q, or what an entity without one has (read without
+    // making the header).
+    static const Headers::ContentTransferEncoding &transferEncoding(Content *q);
     // Decodes the body of a text entity in place; false for other entities.
     bool decodeTextInPlace(Content *q);
     // Levels of multiparts and encapsulated messages above the entity (0 for a top level),
-    // counted through parent, or encapsulatingParent where parent is not set yet; the count
-    // stops at maxNestingDepth.
+    // counted through parent; the count stops at maxNestingDepth.
     int depth() const;
 
     // Splits received content into head and body as HeaderParsing::extractHeaderAndBody does
@@ -90,6 +89,8 @@ public:
 
     // Deletes every header object and reads the list anew from head.
     void readHeaders();
+    // Deletes the headers, the children and the retired children.
+    void releaseOwned();
     // Deletes every child and retired child. Grandchildren are taken over before their parent
     // goes, so a tree of any depth is destroyed without recursion.
     void deleteChildren();
@@ -106,7 +107,6 @@ public:
     QByteArray savedBody() const { return extras ? extras->savedBody : QByteArray(); }
     QByteArray preamble() const { return extras ? extras->preamble : QByteArray(); }
     QByteArray epilogue() const { return extras ? extras->epilogue : QByteArray(); }
-    Content *encapsulatingParent() const { return extras ? extras->encapsulatingParent : nullptr; }
     static int &listSlotOf(const Content *c) { return c->d_ptr->listSlot; }
 
     // Tree editing (contenttree.cpp).
@@ -170,6 +170,34 @@ private:
     // Opens @p q for writing: head, separator and own body; an encapsulated message is written
     // in its place; a multipart's preamble is written and the entity returned, else null.
     static Content *openForWriting(Content *q, bool withHead, WireForm &out);
+};
+
+// The record of an entity that the library makes (a part, an encapsulated message), as a base
+// class, so that it is built before the entity and destroyed after it.
+struct EmbeddedRecord
+{
+    explicit EmbeddedRecord(Content *parent)
+        : record(parent)
+    { }
+    ContentData record;
+};
+
+// An entity with its record in the same allocation: one allocation per part instead of two.
+template<typename Entity>
+class Embedded final
+    : private EmbeddedRecord
+    , public Entity
+{
+public:
+    explicit Embedded(Content *parent)
+        : EmbeddedRecord(parent)
+        , Entity(record)
+    { }
+    ~Embedded() override
+    {
+        record.releaseOwned();
+        this->d_ptr = nullptr; // the record is no allocation of its own
+    }
 };
 
 } // namespace Velmo

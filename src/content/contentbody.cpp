@@ -15,6 +15,7 @@
 
 #include <QTextCodec>
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -71,16 +72,45 @@ int clampToInt(qint64 n) { return int(qMin<qint64>(n, std::numeric_limits<int>::
 
 // Assembly and wire form
 
+namespace {
+
+// Heads repeat, in runs (the parts of a multipart) and in turns (a part and the message in it):
+// a head equal to one of the last few distinct ones shares its array, and a new one is kept at
+// its size.
+class RecentHeads
+{
+public:
+    QByteArray share(QByteArray head)
+    {
+        for (const QByteArray &seen : m_heads) {
+            if (seen.size() == head.size() && seen == head) {
+                return seen;
+            }
+        }
+        head.squeeze();
+        m_heads[m_next] = head;
+        m_next = (m_next + 1) % m_heads.size();
+        return head;
+    }
+
+private:
+    std::array<QByteArray, 4> m_heads;
+    size_t m_next = 0;
+};
+
+} // namespace
+
 void Content::assemble()
 {
     // Walked with an explicit stack, parents before children and children in order.
     QVector<Content *> pending {this};
+    RecentHeads heads;
     while (!pending.isEmpty()) {
         Content *c = pending.takeLast();
         if (c->d_ptr->frozen) {
             continue;
         }
-        c->d_ptr->head = c->assembleHeaders();
+        c->d_ptr->head = heads.share(c->assembleHeaders());
         const QVector<Content *> contents = c->contents();
         for (auto it = contents.crbegin(); it != contents.crend(); ++it) {
             pending.append(*it);
@@ -97,8 +127,16 @@ QByteArray ContentData::ownWireBody(Content *q)
     if (q->bodyAsMessage() || body.isEmpty()) {
         return QByteArray();
     }
-    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(true);
-    return cte->needToEncode() ? transferEncoded(body, cte->encoding()) : body;
+    const Headers::ContentTransferEncoding &cte = transferEncoding(q);
+    return cte.needToEncode() ? transferEncoded(body, cte.encoding()) : body;
+}
+
+const Headers::ContentTransferEncoding &ContentData::transferEncoding(Content *q)
+{
+    // A header with nothing set says 7bit, held decoded: what an entity without one is.
+    static const Headers::ContentTransferEncoding none;
+    const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
+    return cte ? *cte : none;
 }
 
 QByteArray ContentData::transferEncoded(const QByteArray &bytes, Headers::contentEncoding encoding)
@@ -236,15 +274,15 @@ QByteArray Content::decodedContent()
     if (const QSharedPointer<Message> message = bodyAsMessage()) {
         return message->encodedContent(false);
     }
-    Headers::ContentTransferEncoding *cte = contentTransferEncoding(true);
+    const Headers::ContentTransferEncoding &cte = ContentData::transferEncoding(this);
     const QByteArray &body = d_ptr->body;
     if (body.isEmpty()) {
         return QByteArray();
     }
-    if (cte->isDecoded()) {
+    if (cte.isDecoded()) {
         return ownedCopy(body);
     }
-    const Headers::contentEncoding encoding = cte->encoding();
+    const Headers::contentEncoding encoding = cte.encoding();
     QByteArray result = ContentData::transferDecoded(body, encoding);
     // Line-oriented data ends with the line break of its last line, which is left off; base64,
     // uuencode and binary data give their bytes exactly.
@@ -258,11 +296,12 @@ QByteArray Content::decodedContent()
 
 bool ContentData::decodeTextInPlace(Content *q)
 {
-    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(true);
     if (!q->contentType(true)->isText()) {
         return false;
     }
-    if (cte->isDecoded()) {
+    // Without the header the body is 7bit text, held as it is.
+    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
+    if (!cte || cte->isDecoded()) {
         return true;
     }
     body = transferDecoded(body, cte->encoding());
@@ -355,7 +394,7 @@ Content *Content::textContent()
 int Content::size()
 {
     const int n = d_ptr->body.size();
-    if (contentTransferEncoding(true)->encoding() == Headers::EncBase64) {
+    if (ContentData::transferEncoding(this).encoding() == Headers::EncBase64) {
         return clampToInt(Tarsk::Codec::codecForName("base64")->maxEncodedSizeFor(n));
     }
     return n;

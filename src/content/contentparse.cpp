@@ -5,6 +5,7 @@
 
 #include "content/content_p.h"
 #include "headers/asciicase_p.h"
+#include "headers/headers_p.h"
 #include "parsers/multipartparser.h"
 
 #include <velmo/content.h>
@@ -52,6 +53,8 @@ void Content::parse()
     if (ct->isEmpty()) {
         d->setDefaultType(this);
     }
+    // The list is kept at its size: most entities never get another header.
+    d->headers.squeeze();
 
     if (ct->isText()) {
         if (holdsPlainText(this) && !d->recogniseUuencode(this)) {
@@ -85,15 +88,14 @@ void ContentData::setDefaultType(Content *q)
         ct->setMimeType(Message::mimeType());
         return;
     }
-    ct->setMimeType("text/plain");
-    ct->setCharset("us-ascii");
+    Headers::ContentTypePrivate::setPlainUsAscii(ct);
 }
 
 int ContentData::depth() const
 {
     int levels = 0;
     for (const ContentData *d = this; levels < maxNestingDepth; ++levels) {
-        const Content *up = d->parent ? d->parent : d->encapsulatingParent();
+        const Content *up = d->parent;
         if (!up) {
             break;
         }
@@ -127,7 +129,7 @@ bool ContentData::splitMultipart(Content *q)
     const QVector<Parser::MultipartParser::Range> parts = parser.partRanges();
     x.children.reserve(parts.size());
     for (const Parser::MultipartParser::Range &part : parts) {
-        Content *child = new Content(q);
+        Content *child = new Embedded<Content>(q);
         ContentData *const cd = child->d_ptr;
         cd->takeContent(owner, source.constData() + part.begin, part.length, false);
         cd->frozen = frozen;

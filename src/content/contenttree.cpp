@@ -78,7 +78,7 @@ void ContentData::makeContainer(Content *q)
         moved = extras->retired.takeLast();
         moved->d_ptr->frozen = false;
     } else {
-        moved = new Content(q);
+        moved = new Embedded<Content>(q);
     }
     QVector<Headers::Base *> kept;
     for (Headers::Base *h : qAsConst(headers)) {

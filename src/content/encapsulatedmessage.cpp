@@ -34,13 +34,13 @@ bool namesEncoding(const Headers::ContentTransferEncoding *cte, bool decoded)
 int ContentData::encodedMessageLevels() const
 {
     int levels = 0;
-    for (Content *up = parent ? parent : encapsulatingParent(); up && levels < maxEncodedLevels;) {
+    for (Content *up = parent; up && levels < maxEncodedLevels;) {
         const ContentData *const d = up->d_ptr;
         // An encoded message is held decoded once parsed.
         if (d->encapsulated() && namesEncoding(up->contentTransferEncoding(false), true)) {
             ++levels;
         }
-        up = d->parent ? d->parent : d->encapsulatingParent();
+        up = d->parent;
     }
     return levels;
 }
@@ -52,7 +52,8 @@ void ContentData::parseEncapsulatedMessage(Content *q)
     if (encoded && encodedMessageLevels() >= maxEncodedLevels) {
         return;
     }
-    QSharedPointer<Message> message(new Message);
+    // One allocation for the message, its record and the pointer's count.
+    const QSharedPointer<Message> message = QSharedPointer<Embedded<Message>>::create(nullptr);
     ContentData *const md = message->d_ptr;
     // The body moves into the message before it is parsed, so that a deeply nested message is
     // held once, not once per level.
@@ -63,12 +64,10 @@ void ContentData::parseEncapsulatedMessage(Content *q)
         cte->setDecoded(true);
     }
     md->frozen = frozen;
-    // The parent link is set after the parse; until then the nesting bound counts through this.
-    md->extra().encapsulatingParent = q;
+    // Linked before its parse, so that the nesting bounds count the levels above it.
     extra().bodyAsMessage = message;
-    message->parse();
     md->setParentLink(q);
-    md->extras->encapsulatingParent = nullptr;
+    message->parse();
 }
 
 } // namespace Velmo

@@ -12,6 +12,10 @@ Message::Message()
     : Content(nullptr)
 { }
 
+Message::Message(ContentData &dd)
+    : Content(dd)
+{ }
+
 Message::~Message() = default;
 
 QByteArray Message::mimeType() { return QByteArrayLiteral("message/rfc822"); }

@@ -75,7 +75,7 @@ bool hasFullUuencodeLine(const QByteArray &body)
 
 void ContentData::appendTextChild(Content *q, const QByteArray &text)
 {
-    Content *child = new Content(q);
+    Content *child = new Embedded<Content>(q);
     child->contentType(true)->setMimeType("text/plain");
     child->contentTransferEncoding(true)->setEncoding(Headers::Enc7Bit);
     child->setBody(text);
@@ -86,7 +86,7 @@ void ContentData::appendTextChild(Content *q, const QByteArray &text)
 // a text type is thus not given the final line end that decoding a text body in place adds.
 void ContentData::appendFileChild(Content *q, const QByteArray &name, const QByteArray &type, const QByteArray &data)
 {
-    Content *child = new Content(q);
+    Content *child = new Embedded<Content>(q);
     const QString fileName = nameOfFile(name);
     Headers::ContentType *ct = child->contentType(true);
     ct->setMimeType(type);

@@ -71,6 +71,15 @@ QByteArray ContentType::subType() const
     return slash < 0 ? QByteArray() : d->mimeType.mid(slash + 1);
 }
 
+void ContentTypePrivate::setPlainUsAscii(ContentType *ct)
+{
+    thread_local const QMap<QString, QString> usAscii {{QStringLiteral("charset"), QStringLiteral("us-ascii")}};
+    ContentTypePrivate *const d = ct->d_func();
+    d->mimeType = QByteArrayLiteral("text/plain");
+    d->parameterHash = usAscii;
+    d->category = CatStandalone;
+}
+
 void ContentType::setMimeType(const QByteArray &mimeType)
 {
     Q_D(ContentType);

@@ -122,6 +122,11 @@ class ContentTypePrivate : public Generics::ParametrizedPrivate
 public:
     QByteArray mimeType;
     contentCategory category = CatStandalone;
+
+    // Makes @p ct "text/plain; charset=us-ascii", the type of an entity without Content-Type
+    // (RFC 2045 5.2). Most parts of a message have none: their headers share one copy of the
+    // type and its parameter per thread instead of allocating their own.
+    static void setPlainUsAscii(ContentType *ct);
 };
 
 class ContentDispositionPrivate : public Generics::ParametrizedPrivate

@@ -72,6 +72,9 @@ private Q_SLOTS:
 
     // MIME structure
     void missingContentType();
+    void impliedTypesAreSeparate();
+    void readingCreatesNoHeaders();
+    void assembledHeadsOfParts();
     void multipartDemoted_data();
     void multipartDemoted();
     void multipartAlternative();
@@ -253,6 +256,61 @@ void ContentTest::missingContentType()
     QCOMPARE(c->contentType(false)->mimeType(), QByteArray("text/plain"));
     QCOMPARE(c->contentType(false)->charset(), QByteArray("us-ascii"));
     QCOMPARE(c->head(), QByteArray("Subject: s\n"));
+}
+
+// The parts without Content-Type share the data of their implied type until one is changed.
+void ContentTest::impliedTypesAreSeparate()
+{
+    auto m = parsed("Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--b\n\ntwo\n--b--\n");
+    Content *first = m->contents().at(0);
+    Content *second = m->contents().at(1);
+    first->contentType()->setCharset("utf-8");
+    first->contentType()->setMimeType("text/html");
+    QCOMPARE(second->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(second->contentType()->charset(), QByteArray("us-ascii"));
+    QCOMPARE(first->contentType()->charset(), QByteArray("utf-8"));
+    m->assemble();
+    QCOMPARE(first->head(), QByteArray("Content-Type: text/html; charset=\"utf-8\"\n"));
+    QCOMPARE(second->head(), QByteArray("Content-Type: text/plain; charset=\"us-ascii\"\n"));
+}
+
+// Reading bodies and walking the tree leave the header lists as parsed: a part without a
+// Content-Transfer-Encoding is read as 7bit without getting one.
+void ContentTest::readingCreatesNoHeaders()
+{
+    auto m = parsed("Content-Type: multipart/mixed; boundary=b\n\n"
+                    "--b\n\ntext\n"
+                    "--b\nContent-Type: application/octet-stream\n\nbytes\n"
+                    "--b--\n");
+    Content *text = m->contents().at(0);
+    Content *bytes = m->contents().at(1);
+    QCOMPARE(text->decodedText(), QStringLiteral("text"));
+    QCOMPARE(bytes->decodedContent(), QByteArray("bytes"));
+    QCOMPARE(text->size(), 4);
+    m->assemble();
+    QVERIFY(m->encodedContent().contains("\n\nbytes\n--b--"));
+    QCOMPARE(headerNames(*text), QByteArrayList {"Content-Type"});
+    QCOMPARE(headerNames(*bytes), QByteArrayList {"Content-Type"});
+}
+
+// Parts whose heads render alike share one array; changing one part's head later changes none
+// of the others.
+void ContentTest::assembledHeadsOfParts()
+{
+    auto m = parsed("Content-Type: multipart/mixed; boundary=b\n\n"
+                    "--b\nX-A: 1\n\none\n--b\nX-A: 1\n\ntwo\n--b\nX-A: 2\n\nthree\n--b\nX-A: 1\n\nfour\n--b--\n");
+    m->assemble();
+    const QVector<Content *> parts = m->contents();
+    const QByteArray one("X-A: 1\nContent-Type: text/plain; charset=\"us-ascii\"\n");
+    QCOMPARE(parts.at(0)->head(), one);
+    QCOMPARE(parts.at(1)->head(), one);
+    QCOMPARE(parts.at(2)->head(), QByteArray("X-A: 2\nContent-Type: text/plain; charset=\"us-ascii\"\n"));
+    QCOMPARE(parts.at(3)->head(), one);
+    parts.at(1)->headerByType("X-A")->from7BitString(QByteArray("3"));
+    m->assemble();
+    QCOMPARE(parts.at(0)->head(), one);
+    QVERIFY(parts.at(1)->head().startsWith("X-A: 3\n"));
+    QCOMPARE(parts.at(3)->head(), one);
 }
 
 void ContentTest::multipartDemoted_data()

@@ -17,7 +17,7 @@ if [ -z "$work" ]; then
     trap 'rm -rf "$work"' EXIT
 fi
 
-cmake --build "$build" -j 4 --target make-mailbox velmo-vs-gmime velmo-bench mbox-vs-gmime
+cmake --build "$build" -j 4 --target make-mailbox velmo-vs-gmime velmo-bench mbox-vs-gmime velmo-memory
 
 echo "== machine"
 echo "$(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -45,6 +45,7 @@ echo "== 2. codecs"
 
 echo "== 3. memory"
 "$bench/velmo-vs-gmime" --memory both "$work/attachment-50.eml"
+"$bench/velmo-memory" "$corpus" "$work/mailbox.mbox" "$work/attachment-50.eml"
 
 echo "== 4. growth, slow inputs, threads"
 "$bench/velmo-vs-gmime" --growth --rounds 15 "$work/growth-1.mbox" "$work/growth-10.mbox"

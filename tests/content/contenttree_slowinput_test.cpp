@@ -5,12 +5,13 @@
 // memory; the shortest of many runs is compared, so that a busy machine cannot make a linear
 // loop fail; and only the edits are timed, not making and freeing the trees.
 
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/contentindex.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -38,18 +39,18 @@ std::unique_ptr<Message> manyParts(int n)
 
 Content *emptyPart() { return new Content; }
 
-// Each loop edits a tree made for it and returns the nanoseconds of the edits alone.
+// Each loop edits a tree made for it and returns the processor time of the edits alone, in
+// nanoseconds (a fresh tree for every run, which TestSupport::measureGrowth does not make).
 using Loop = qint64 (*)(int n);
 
 // The removals hand the parts out, to be deleted after the timing.
 qint64 handOut(Content *m, const QVector<Content *> &parts)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = TestSupport::threadCpuNs();
     for (Content *part : parts) {
         part->parent()->removeContent(part, false);
     }
-    const qint64 elapsed = timer.nsecsElapsed();
+    const qint64 elapsed = TestSupport::threadCpuNs() - start;
     qDeleteAll(parts);
     return m->contents().isEmpty() ? elapsed : -1;
 }
@@ -72,77 +73,71 @@ qint64 removeEveryAttachment(int n)
 {
     auto m = manyParts(n);
     const QVector<Content *> attachments = m->attachments();
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = TestSupport::threadCpuNs();
     for (Content *attachment : attachments) {
         attachment->parent()->removeContent(attachment, false);
     }
-    const qint64 elapsed = timer.nsecsElapsed();
+    const qint64 elapsed = TestSupport::threadCpuNs() - start;
     qDeleteAll(attachments);
     return elapsed;
 }
 
 qint64 appendParts(int n)
 {
-    QElapsedTimer timer;
     Message m;
-    timer.start();
+    const qint64 start = TestSupport::threadCpuNs();
     for (int i = 0; i < n; ++i) {
         m.addContent(emptyPart());
     }
-    return timer.nsecsElapsed();
+    return TestSupport::threadCpuNs() - start;
 }
 
 qint64 prependParts(int n)
 {
-    QElapsedTimer timer;
     Message m;
-    timer.start();
+    const qint64 start = TestSupport::threadCpuNs();
     for (int i = 0; i < n; ++i) {
         m.addContent(emptyPart(), true);
     }
-    return timer.nsecsElapsed();
+    return TestSupport::threadCpuNs() - start;
 }
 
 qint64 moveEveryPart(int n)
 {
-    QElapsedTimer timer;
     auto from = manyParts(n);
     auto to = manyParts(2);
     const QVector<Content *> parts = from->contents();
-    timer.start();
+    const qint64 start = TestSupport::threadCpuNs();
     for (Content *part : parts) {
         to->addContent(part);
     }
-    return timer.nsecsElapsed();
+    return TestSupport::threadCpuNs() - start;
 }
 
 qint64 indexOfEveryPart(int n)
 {
-    QElapsedTimer timer;
     auto m = manyParts(n);
     const QVector<Content *> parts = m->contents();
-    timer.start();
+    const qint64 start = TestSupport::threadCpuNs();
     int valid = 0;
     for (Content *part : parts) {
         valid += part->index().isValid();
     }
-    const qint64 elapsed = timer.nsecsElapsed();
+    const qint64 elapsed = TestSupport::threadCpuNs() - start;
     return valid == n ? elapsed : -1;
 }
 
 qint64 buildChain(int n)
 {
-    QElapsedTimer timer;
     Message m;
-    timer.start();
+    const qint64 start = TestSupport::threadCpuNs();
     Content *bottom = &m;
     for (int i = 0; i < n; ++i) {
         Content *next = emptyPart();
         bottom->addContent(next);
         bottom = next;
     }
-    return timer.nsecsElapsed();
+    return TestSupport::threadCpuNs() - start;
 }
 
 qint64 shortestRun(Loop loop, int n)

@@ -3,6 +3,8 @@
 // the percent encoding of RFC 2231 values (RFC 2231 4). They share one decoder.
 #include "codec/codec_p.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 
 #include <cstdint>
@@ -633,12 +635,61 @@ private:
         dcursor = d;
     }
 
+    // The output of a window: where it goes on and the column it stands at, in locals of their
+    // own, which the stores of the output cannot alias, so that they stay in registers.
+    struct WindowOutput
+    {
+        char *d;
+        int column;
+        std::uint32_t lineEnd; // the line end in the first bytes of four
+        int lineEndLength;
+
+        // Writes the @p n bytes at @p from (at most 64) as 64, without a branch on @p n: the
+        // bytes beyond it are overwritten next or cut off.
+        void copyRun(const char *from, int n)
+        {
+            std::memcpy(d, from, kWindow);
+            d += n;
+            column += n;
+        }
+
+        void writeUnit(std::uint32_t unit, int length)
+        {
+            const std::uint32_t bytes = qToLittleEndian(unit);
+            std::memcpy(d, &bytes, 4);
+            d += length;
+        }
+
+        void softBreak()
+        {
+            writeUnit('=' | lineEnd << 8, 1 + lineEndLength);
+            column = 0;
+        }
+
+        // A line end, or the escape of a byte behind a soft line break when the line has no
+        // room for it; either is one unit of four bytes, picked by a mask rather than a branch,
+        // since in text the two come in no order a branch predictor could learn.
+        void special(unsigned char c)
+        {
+            const std::uint32_t lineEndMask = 0u - std::uint32_t(c == '\n');
+            if ((column + 3 > kMaxDataPerLine) & !lineEndMask) {
+                softBreak();
+            }
+            const std::uint32_t escape
+                = '=' | std::uint32_t(kUpperHexDigits[c >> 4]) << 8 | std::uint32_t(kUpperHexDigits[c & 0xF]) << 16;
+            writeUnit((lineEnd & lineEndMask) | (escape & ~lineEndMask),
+                int((std::uint32_t(lineEndLength) & lineEndMask) | (3u & ~lineEndMask)));
+            column = int(std::uint32_t(column + 3) & ~lineEndMask);
+        }
+    };
+
     // The first @p limit bytes at @p w (with 2 * kWindow readable bytes there): runs of bytes that
-    // stand for themselves, cut by a soft line break where a line is full,
-    // and between them the line ends and escapes.
+    // stand for themselves, cut by a soft line break where a line is full, and between them the
+    // line ends and escapes.
     void encodeWindow(const char *w, int limit, char *&dcursor)
     {
-        char *d = dcursor;
+        const bool crlf = mNewline == Codec::NewlineCRLF;
+        WindowOutput out {dcursor, mColumn, crlf ? '\r' | std::uint32_t('\n') << 8 : '\n', crlf ? 2 : 1};
         std::uint64_t special = specialBytes(w);
         if (limit < kWindow) {
             special &= (std::uint64_t(1) << limit) - 1;
@@ -648,61 +699,23 @@ private:
             const int next = special ? __builtin_ctzll(special) : limit;
             int run = next - p;
             // A run is shorter than a line, so it needs at most one soft line break.
-            if (mColumn + run > kMaxDataPerLine) {
-                const int fit = kMaxDataPerLine - mColumn;
-                d = copyRun(w + p, fit, d);
+            if (out.column + run > kMaxDataPerLine) {
+                const int fit = kMaxDataPerLine - out.column;
+                out.copyRun(w + p, fit);
+                out.softBreak();
                 p += fit;
                 run -= fit;
-                d = writeSoftBreak(d);
             }
-            d = copyRun(w + p, run, d);
-            mColumn += run;
+            out.copyRun(w + p, run);
             if (next == limit) {
                 break;
             }
-            d = writeSpecial(w[next], d);
+            out.special(static_cast<unsigned char>(w[next]));
             p = next + 1;
             special &= special - 1;
         }
-        dcursor = d;
-    }
-
-    // Writes the @p n bytes at @p from (at most 64) as 64, without a branch on @p n: the bytes
-    // beyond it are overwritten next or cut off.
-    static char *copyRun(const char *from, int n, char *d)
-    {
-        std::memcpy(d, from, kWindow);
-        return d + n;
-    }
-
-    // A line end, or the escape of a byte, behind a soft line break when the line has no room for
-    // it. Both are written as one 4-byte unit, so that which it is costs no branch.
-    char *writeSpecial(char c, char *d)
-    {
-        const bool lineEnd = c == '\n';
-        if (!lineEnd && mColumn + 3 > kMaxDataPerLine) {
-            d = writeSoftBreak(d);
-        }
-        static constexpr char kLineEnds[2][4] = {{'\n'}, {'\r', '\n'}};
-        char escape[4] = {};
-        writeHexEscape('=', static_cast<unsigned char>(c), escape);
-        std::memcpy(d, lineEnd ? kLineEnds[mNewline == Codec::NewlineCRLF] : escape, 4);
-        mColumn = lineEnd ? 0 : mColumn + 3;
-        return d + (lineEnd ? newlineLength(mNewline) : 3);
-    }
-
-    char *writeNewline(char *d) const
-    {
-        const int nl = newlineLength(mNewline);
-        std::memcpy(d, newlineBytes(mNewline), size_t(nl));
-        return d + nl;
-    }
-
-    char *writeSoftBreak(char *d)
-    {
-        *d = '=';
-        mColumn = 0;
-        return writeNewline(d + 1);
+        dcursor = out.d;
+        mColumn = out.column;
     }
 
     int encodeByte(char c, char *out)

@@ -13,7 +13,7 @@ namespace Velmo {
 namespace Parser {
 
 /** The first offset at or after @p from where @p needle (not empty) stands in @p haystack, or
- *  -1: QByteArray::indexOf, at the speed of the C library's search. */
+ *  -1: QByteArray::indexOf, at about the speed of memchr. */
 int findBytes(const QByteArray &haystack, const char *needle, int from = 0);
 
 /** The MIME type that the extension of @p name suggests; "application/octet-stream" otherwise. */

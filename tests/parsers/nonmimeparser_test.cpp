@@ -73,6 +73,8 @@ class NonMimeParserTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void findBytesAtEveryOffset_data();
+    void findBytesAtEveryOffset();
     void mimeType_data();
     void mimeType();
     void uuencode_data();
@@ -89,6 +91,36 @@ private Q_SLOTS:
     void yencCorpusJoystick();
     void yencCorpusStateChanges();
 };
+
+// The needles of the recognisers at every offset of text around the 16 bytes that a search may
+// take at a time, behind decoys that share the needle's first and last byte, and cut off by the
+// end of the text.
+void NonMimeParserTest::findBytesAtEveryOffset_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<QByteArray>("decoy");
+    QTest::newRow("yEnc begin line") << QByteArray("=ybegin ") << QByteArray("=ybegun ");
+    QTest::newRow("uuencode begin line") << QByteArray("begin ") << QByteArray("bogus ");
+    QTest::newRow("uuencode end line") << QByteArray("\nend") << QByteArray("\nand");
+    QTest::newRow("two bytes") << QByteArray("=y") << QByteArray("=");
+}
+
+void NonMimeParserTest::findBytesAtEveryOffset()
+{
+    QFETCH(QByteArray, needle);
+    QFETCH(QByteArray, decoy);
+    for (int at = 0; at <= 70; ++at) {
+        QByteArray text(at, 'x');
+        for (int i = 0; i + decoy.size() <= at; i += 7) {
+            text.replace(i, decoy.size(), decoy);
+        }
+        const QByteArray haystack = text + needle + QByteArray(at % 19, 'x');
+        QCOMPARE(findBytes(haystack, needle.constData()), at);
+        QCOMPARE(findBytes(haystack, needle.constData(), at), at);
+        QCOMPARE(findBytes(haystack, needle.constData(), at + 1), -1);
+        QCOMPARE(findBytes(text + needle.left(needle.size() - 1), needle.constData()), -1);
+    }
+}
 
 void NonMimeParserTest::mimeType_data()
 {

@@ -35,7 +35,16 @@ constexpr std::size_t nameLength(const HeaderName &name)
     return n;
 }
 
-constexpr std::size_t kLongestName = sizeof(HeaderName) - 1;
+constexpr std::size_t longestName()
+{
+    std::size_t longest = 0;
+    for (const HeaderName &name : headerNames) {
+        longest = nameLength(name) > longest ? nameLength(name) : longest;
+    }
+    return longest;
+}
+
+constexpr std::size_t kLongestName = longestName();
 
 // The entries of headerNames ordered by the length of their names, and where those of each length
 // begin: a name is compared only with the few of its own length (at most six), and each of those

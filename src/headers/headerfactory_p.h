@@ -19,7 +19,9 @@ Base *createHeader(const char *name, size_t len);
 // stands: two names of this table are the same name only when they are the same entry.
 struct HeaderName
 {
-    char text[26]; // the longest, "Content-Transfer-Encoding", and its NUL
+    // The longest, "Content-Transfer-Encoding", and its NUL fit; a power of two, so that where a
+    // pointer stands in the table is found without a division.
+    char text[32];
 };
 
 inline constexpr HeaderName headerNames[] = {{"Bcc"}, {"Cc"}, {"Content-Description"}, {"Content-Disposition"},

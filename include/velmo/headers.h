@@ -52,8 +52,13 @@ public:
     virtual void from7BitString(const QByteArray &s) = 0;
     /** The wire form of the value, a single unfolded line; with @p withHeaderType the name and ": " first. */
     virtual QByteArray as7BitString(bool withHeaderType = true) const = 0;
-    /** Sets the value from Unicode text; @p charset is used for any RFC 2047 encoding needed. */
-    virtual void fromUnicodeString(const QString &s, const QByteArray &charset) = 0;
+    /**
+     * Sets the value from Unicode text as a user typed it; @p charset is used for any RFC 2047
+     * encoding needed. Text that looks like an encoded word is kept as it is, not decoded.
+     * Returns false, with a warning, when part of the text could not be read or cannot be
+     * written in a 7-bit head; whatever could be read is kept.
+     */
+    virtual bool fromUnicodeString(const QString &s, const QByteArray &charset) = 0;
     /** The value as display text. */
     virtual QString asUnicodeString() const = 0;
     /** Empties the value. */
@@ -104,7 +109,7 @@ public:
     using Base::from7BitString;
     void from7BitString(const QByteArray &s) override;
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
     QString asUnicodeString() const override;
     void clear() override;
     bool isEmpty() const override;
@@ -126,12 +131,14 @@ public:
     void from7BitString(const char *s, size_t len) override;
     void from7BitString(const QByteArray &s) override;
     QString asUnicodeString() const override;
-    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
 
 protected:
     explicit Structured(StructuredPrivate *dd);
     /** Reads the value between @p scursor and @p send; true when it was accepted. */
     virtual bool parse(const char *&scursor, const char *const send, bool isCRLF = false) = 0;
+    /** Runs parse() over the @p len bytes at @p s; true when the value was accepted. */
+    bool parseValue(const char *s, size_t len);
     Q_DECLARE_PRIVATE(Structured)
 };
 
@@ -159,7 +166,8 @@ public:
     ~MailboxList() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    /** Reads mailboxes as AddressList::fromUnicodeString does; groups give their members. */
+    bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
     QString asUnicodeString() const override;
     void clear() override;
     bool isEmpty() const override;
@@ -190,7 +198,10 @@ protected:
 
 class AddressListPrivate;
 
-/** A list of addresses, each a mailbox or a group. */
+/**
+ * A list of addresses, each a mailbox or a group. Groups are written with their name:
+ * "Team: a@example.org, b@example.org;", an empty one as "undisclosed-recipients:;".
+ */
 class VELMO_EXPORT AddressList : public Address
 {
 public:
@@ -198,17 +209,29 @@ public:
     ~AddressList() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    /**
+     * Reads addresses as a user types them: "Name <a@example.org>", "a@example.org",
+     * "a@example.org (Name)", "Name a@example.org", quoted names, and groups
+     * "Team: a@example.org, b@example.org;". Replaces the list with every element that reads;
+     * returns false, with a warning for each, when an element does not read or its address
+     * cannot be written in a 7-bit head (a non-ASCII local part). Encoded words are not decoded.
+     */
+    bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
     QString asUnicodeString() const override;
     void clear() override;
     bool isEmpty() const override;
 
     void addAddress(const Types::Mailbox &mbox);
     void addAddress(const QByteArray &address, const QString &displayName = QString());
+    /** Appends @p address: a group when it has a group name, else its mailboxes one by one. */
+    void addAddress(const Types::Address &address);
     QVector<QByteArray> addresses() const;
     QStringList displayNames() const;
     QString displayString() const;
+    /** Every mailbox, group members included, in order. */
     QVector<Types::Mailbox> mailboxes() const;
+    /** The addresses in order: groups with their names and members, and single mailboxes. */
+    QVector<Types::Address> addressList() const;
 
 protected:
     explicit AddressList(AddressListPrivate *dd);
@@ -294,7 +317,7 @@ public:
     ~PhraseList() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
     QString asUnicodeString() const override;
     void clear() override;
     bool isEmpty() const override;
@@ -742,7 +765,7 @@ public:
     ~Newsgroups() override;
 
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    void fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
     QString asUnicodeString() const override;
     void clear() override;
     bool isEmpty() const override;

@@ -51,11 +51,17 @@ public:
     /** The display form: "name <local@domain>", the name quoted as @p quoting asks. */
     QString prettyAddress(Quoting quoting = QuoteNone) const;
 
-    void fromUnicodeString(const QString &s);
+    /**
+     * Reads one mailbox as a user types it ("Name <a@example.org>", "Name a@example.org",
+     * "a@example.org"); encoded words are not decoded. Returns false when the text holds no
+     * mailbox (nothing changes then) or more than one (the first is taken).
+     */
+    bool fromUnicodeString(const QString &s);
     void from7BitString(const QByteArray &s);
     /** The wire form, a non-ASCII display name as RFC 2047 words in @p encodingCharset. */
     QByteArray as7BitString(const QByteArray &encodingCharset) const;
 
+    /** The mailboxes of an address list a user typed; elements that do not read are left out with a warning. */
     static QVector<Mailbox> listFromUnicodeString(const QString &s);
     static QVector<Mailbox> listFrom7BitString(const QByteArray &s);
     static QString listToUnicodeString(const QVector<Mailbox> &mailboxes);

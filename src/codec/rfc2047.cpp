@@ -143,7 +143,9 @@ private:
 /**
  * Collects the decoded text. The bytes of consecutive words in one charset are converted
  * together, so that a character split between two words (which RFC 2047 5 forbids, but which
- * mailers write) comes out whole.
+ * mailers write) comes out whole. Words in an ISO 2022 charset are converted one by one: each
+ * ends in ASCII (RFC 1468), and Qt's decoder reads the "ESC ( B" of one word followed by the
+ * "ESC $ B" of the next as a broken character.
  */
 class DecodedText
 {
@@ -156,7 +158,7 @@ public:
 
     void appendWord(const QByteArray &bytes, QTextCodec *codec)
     {
-        if (codec != mWordCodec) {
+        if (codec != mWordCodec || codec->name().startsWith("ISO-2022")) {
             flushWords();
             mWordCodec = codec;
         }

@@ -266,8 +266,14 @@ QByteArray Content::assembleHeaders()
             continue;
         }
         // Header classes render single lines; should a line break slip through one, it must not
-        // end the line early and let the rest pose as a header field of its own.
-        head += foldHeader(Headers::blankLineBreaks(h->as7BitString(true)));
+        // end the line early and let the rest pose as a header field of its own. A header that
+        // renders nothing (every address in it left out) would make an empty line, the end of
+        // the head.
+        const QByteArray line = h->as7BitString(true);
+        if (line.isEmpty()) {
+            continue;
+        }
+        head += foldHeader(Headers::blankLineBreaks(line));
         head += '\n';
     }
     return head;

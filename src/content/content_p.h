@@ -75,6 +75,9 @@ public:
     static const Headers::ContentTransferEncoding &transferEncoding(Content *q);
     // Decodes the body of a text entity in place; false for other entities.
     bool decodeTextInPlace(Content *q);
+    // Before assembly: labels a body held as 7bit or 8bit that breaks the rules of those
+    // encodings with one that fits it.
+    void fitTransferEncoding(Content *q);
     // Levels of multiparts and encapsulated messages above the entity (0 for a top level),
     // counted through parent; the count stops at maxNestingDepth.
     int depth() const;

@@ -5,6 +5,7 @@
 
 #include "codec/tarsk.h"
 #include "content/content_p.h"
+#include "util/bytestatistics.h"
 #include "util/codeclookup.h"
 #include "util/undeclaredcharset.h"
 
@@ -110,11 +111,37 @@ void Content::assemble()
         if (c->d_ptr->frozen) {
             continue;
         }
+        c->d_ptr->fitTransferEncoding(c);
         c->d_ptr->head = heads.share(c->assembleHeaders());
         const QVector<Content *> contents = c->contents();
         for (auto it = contents.crbegin(); it != contents.crend(); ++it) {
             pending.append(*it);
         }
+    }
+}
+
+// 7bit and 8bit data is lines of at most 998 octets without NUL, and 7bit data has no octet
+// above 127 (RFC 2045 2.7, 2.8; RFC 5322 2.1.1). A body held plain under one of these labels
+// that breaks the line rules is written in quoted-printable when it is text, else in base64;
+// 8-bit text labelled 7bit is labelled 8bit. The header says what the wire holds.
+void ContentData::fitTransferEncoding(Content *q)
+{
+    if (body.isEmpty() || childCount() > 0 || encapsulated()) {
+        return;
+    }
+    // No header means 7bit, held plain (RFC 2045 6.1); one is made only when it must change.
+    const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
+    const Headers::contentEncoding encoding = cte ? cte->encoding() : Headers::Enc7Bit;
+    if ((cte && !cte->isDecoded()) || (encoding != Headers::Enc7Bit && encoding != Headers::Enc8Bit)) {
+        return;
+    }
+    constexpr quint32 longestLine = 998;
+    const ByteStatistics statistics(body);
+    if (statistics.nul() > 0 || statistics.longestLine() > longestLine) {
+        q->contentTransferEncoding(true)->setEncoding(
+            q->contentType(true)->isText() ? Headers::EncQuotedPrintable : Headers::EncBase64);
+    } else if (encoding == Headers::Enc7Bit && statistics.eightBit() > 0) {
+        q->contentTransferEncoding(true)->setEncoding(Headers::Enc8Bit);
     }
 }
 

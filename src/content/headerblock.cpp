@@ -242,7 +242,9 @@ QByteArray unfoldHeader(const QByteArray &header) { return unfoldHeader(header.c
 
 QByteArray foldHeader(const QByteArray &header)
 {
-    // RFC 5322 2.1.1: lines SHOULD be no longer than 78 characters.
+    // RFC 5322 2.1.1: lines SHOULD be no longer than 78 characters. The writers encode text whose
+    // words are too long to fold within the 998 that are a must; a run without blanks that no
+    // writer can encode (an identifier, a boundary) is never cut, as that would change it.
     constexpr int maxLineLength = 78;
     const int colon = header.indexOf(':');
     if (header.size() <= maxLineLength || colon < 0 || colon == header.size() - 1) {
@@ -254,21 +256,18 @@ QByteArray foldHeader(const QByteArray &header)
     QByteArray out;
     out.reserve(header.size() + header.size() / 32 + 2);
     out.append(header.constData(), colon + 1);
-    // Offsets into out; 0 means "none" (offset 0 is never a break).
+    // Offsets into out; 0 means "none" (offset 0 is never a break). The first line keeps the
+    // start of the value: some readers (Python's email package) keep the blank in front of a
+    // value that begins on a continuation line.
     int lineBegin = 0;
-    // The position right after the colon is a break only when a blank that may carry one stands
-    // there: a continuation line must begin with white space (RFC 5322 2.2.3).
-    const char *const begin = header.constData();
-    const char *const end = begin + header.size();
-    int breakAt = canBreakBefore(begin + colon + 1, end) ? colon + 1 : 0;
-    // The blank after a comma or semicolon between list items is the nicer break; the position
-    // after the colon counts as one, so a value without such a blank moves to the next line.
-    int preferredAt = breakAt;
+    int breakAt = 0;
+    // The blank after a comma or semicolon between list items is the nicer break.
+    int preferredAt = 0;
     bool afterBackslash = false;
     bool quoted = false;
 
-    const char *src = begin + colon + 1;
-    for (;;) {
+    const char *const end = header.constData() + header.size();
+    for (const char *src = header.constData() + colon + 1;;) {
         while (breakAt != 0 && out.size() - lineBegin > maxLineLength) {
             const int at = preferredAt != 0 ? preferredAt : breakAt;
             out.insert(at, '\n');
@@ -285,7 +284,7 @@ QByteArray foldHeader(const QByteArray &header)
         if (c == '\n') {
             breakAt = preferredAt = 0;
             lineBegin = i + 1;
-        } else if (!afterBackslash && !isFoldSpace(uchar(before)) && canBreakBefore(src - 1, end)) {
+        } else if (!afterBackslash && !isFoldSpace(uchar(before)) && canBreakBefore(src - 1, end) && i > colon + 1) {
             breakAt = i;
             if ((before == ',' || before == ';') && !quoted) {
                 preferredAt = i;

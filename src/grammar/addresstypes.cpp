@@ -6,8 +6,9 @@
 #include <velmo/util.h>
 
 #include "codec/tarsk.h"
+#include "grammar/addresswriter.h"
 #include "grammar/charclasses.h"
-#include "grammar/encoders.h"
+#include "grammar/typedinput.h"
 #include "util/logging.h"
 
 #include <QUrl>
@@ -19,42 +20,20 @@ namespace Types {
 
 namespace {
 
-bool isLineBreak(QChar ch) { return ch == QLatin1Char('\r') || ch == QLatin1Char('\n'); }
-
-bool containsLineBreak(const QString &s) { return std::any_of(s.cbegin(), s.cend(), isLineBreak); }
-
-// local-part = dot-atom / quoted-string   (RFC 5322 3.4.1)
-// Dots never force quotes: "john..doe" is written as it is, as RFC 822 mailers still send it.
-// A quoted string cannot carry a line break (RFC 5322 3.2.4 allows only folding white space), so
-// CR and LF become blanks.
-QString localPartAsString(const QString &localPart)
-{
-    QString rv;
-    rv.reserve(localPart.size() + 2);
-    bool needsQuotes = false;
-    for (const QChar ch : localPart) {
-        if (ch == QLatin1Char('.') || (ch.unicode() < 0x80 && CharClasses::isAText(char(ch.unicode())))) {
-            rv += ch;
-            continue;
-        }
-        needsQuotes = true;
-        if (ch == QLatin1Char('"') || ch == QLatin1Char('\\')) {
-            rv += QLatin1Char('\\');
-        }
-        rv += isLineBreak(ch) ? QChar(QLatin1Char(' ')) : ch;
-    }
-    if (needsQuotes) {
-        rv.prepend(QLatin1Char('"'));
-        rv += QLatin1Char('"');
-    }
-    return rv;
-}
-
+// The wire form carries the A-labels (RFC 5890 2.3.2.1); decoding them is for display only. A
+// domain without a wire form, or one shown as it was stored, may hold a line break (a domain
+// literal has no escape for one): it is shown as a blank.
 QString domainAsString(const QString &domain, bool pretty)
 {
-    // Decoding is only for display (RFC 5890 2.3.2.1: the wire keeps the A-label).
-    QString rv = pretty && domain.contains(QLatin1String("xn--")) ? QUrl::fromAce(domain.toLatin1()) : domain;
-    // A domain literal may hold a non-folding line break; it has no escape for one.
+    QString rv;
+    if (pretty) {
+        rv = domain.contains(QLatin1String("xn--")) ? QUrl::fromAce(domain.toLatin1()) : domain;
+    } else {
+        rv = domainForWire(domain);
+        if (rv.isNull()) {
+            rv = domain;
+        }
+    }
     rv.replace(QLatin1Char('\r'), QLatin1Char(' '));
     rv.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return rv;
@@ -154,9 +133,16 @@ QString Mailbox::prettyAddress(Quoting quoting) const
     return rv;
 }
 
-void Mailbox::fromUnicodeString(const QString &s)
+bool Mailbox::fromUnicodeString(const QString &s)
 {
-    from7BitString(encodeWordsAroundSpecials(s, QByteArrayLiteral("utf-8")));
+    QVector<Address> addresses;
+    const bool ok = parseTypedAddressList(s, addresses);
+    const QVector<Mailbox> mailboxes = mailboxesOf(addresses);
+    if (mailboxes.isEmpty()) {
+        return false;
+    }
+    *this = mailboxes.first();
+    return ok && mailboxes.size() == 1;
 }
 
 void Mailbox::from7BitString(const QByteArray &s)
@@ -165,32 +151,16 @@ void Mailbox::from7BitString(const QByteArray &s)
     HeaderParsing::parseMailbox(cursor, cursor + s.size(), *this);
 }
 
-// display-name = phrase   (RFC 5322 3.4). A Latin-1 name goes out as a plain or quoted phrase;
-// anything else, and any name with a line break, as an RFC 2047 encoded word, which is the only
-// form in which a line break can travel inside a header line.
 QByteArray Mailbox::as7BitString(const QByteArray &encodingCharset) const
 {
-    if (!hasName()) {
-        return address();
-    }
-    QByteArray rv;
-    if (isUsAscii(mDisplayName) && !containsLineBreak(mDisplayName)) {
-        rv = mDisplayName.toLatin1();
-        addQuotes(rv, false);
-    } else {
-        rv = encodeWordsInText(mDisplayName, encodingCharset, true);
-    }
-    if (hasAddress()) {
-        rv += " <";
-        rv += address();
-        rv += '>';
-    }
-    return rv;
+    return mailboxAs7Bit(*this, encodingCharset);
 }
 
 QVector<Mailbox> Mailbox::listFromUnicodeString(const QString &s)
 {
-    return listFrom7BitString(encodeWordsAroundSpecials(s, QByteArrayLiteral("utf-8")));
+    QVector<Address> addresses;
+    parseTypedAddressList(s, addresses);
+    return mailboxesOf(addresses);
 }
 
 QVector<Mailbox> Mailbox::listFrom7BitString(const QByteArray &s)

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "grammar/encoders.h"
 
+#include "grammar/headercharset.h"
 #include "util/addressspecials.h"
-#include "util/codeclookup.h"
 
-#include <QTextCodec>
+#include <velmo/util.h>
 
 #include <array>
 
@@ -12,94 +12,60 @@ namespace Velmo {
 
 namespace {
 
-// especials = "(" / ")" / "<" / ">" / "@" / "," / ";" / ":" / <"> / "/" / "[" / "]" / "?" / "." / "="
-// charset = token    ; token = 1*<Any CHAR except SPACE, CTLs, and especials>   (RFC 2047 2)
-constexpr bool isCharsetTokenChar(unsigned char c)
+// The longest encoded word RFC 2047 2 allows, and the longest line that holds one.
+constexpr int longestEncodedWord = 75;
+constexpr int longestEncodedLine = 76;
+// A charset name longer than this would leave too little room in an encoded word.
+constexpr int longestCharsetName = 40;
+// Two groups of base64, enough for any one character; with less room left on the first line the
+// first word goes to a line of its own.
+constexpr int shortestUsefulRoom = 8;
+
+// Printable ASCII other than the blank that separates words: what may stand in a raw word.
+constexpr bool isRawWordChar(char16_t c) { return c > 0x20 && c < 0x7F; }
+
+bool needsEncoding(QStringView word, bool addressHeader)
 {
-    constexpr const char especials[] = "()<>@,;:\"/[]?.=";
-    if (c <= ' ' || c >= 0x7F) {
-        return false;
+    if (word.size() > longestRawWord) {
+        return true;
     }
-    for (const char *e = especials; *e; ++e) {
-        if (c == static_cast<unsigned char>(*e)) {
-            return false;
+    QChar previous;
+    for (const QChar ch : word) {
+        const char16_t c = ch.unicode();
+        if (!isRawWordChar(c) || (addressHeader && isAddressSpecial(c)) || (previous == QLatin1Char('=') && c == '?')) {
+            return true;
         }
+        previous = ch;
     }
-    return true;
+    return false;
 }
 
-bool isCharsetToken(const QByteArray &name)
-{
-    for (const char c : name) {
-        if (!isCharsetTokenChar(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Bytes that may not stand literally in header text: 8-bit bytes (RFC 2047 1), ESC (it would
-// switch an ISO-2022 reader's state), and CR and LF, which would end the header line. In an
-// address header the specials would change the meaning of a display name (RFC 5322 3.2.3).
-constexpr std::array<bool, 256> makeNeedsEncodingTable(bool addressHeader)
+// The Q encoding of RFC 2047 4.2, restricted to the safe set of rule (3) for phrases
+// (5 (3)): only letters and digits stay, SP is written as "_".
+constexpr std::array<bool, 256> makeQLiteral()
 {
     std::array<bool, 256> table {};
-    for (int c = 0x80; c < 0x100; ++c) {
+    for (int c = '0'; c <= '9'; ++c) {
         table[c] = true;
     }
-    table[0x1B] = true;
-    table['\r'] = true;
-    table['\n'] = true;
-    if (addressHeader) {
-        for (const char *c = addressSpecialChars; *c; ++c) {
-            table[static_cast<unsigned char>(*c)] = true;
-        }
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        table[c] = true;
+        table[c + 'a' - 'A'] = true;
     }
+    table[' '] = true;
     return table;
 }
+constexpr std::array<bool, 256> qLiteral = makeQLiteral();
 
-constexpr std::array<bool, 256> needsEncodingInText = makeNeedsEncodingTable(false);
-constexpr std::array<bool, 256> needsEncodingInAddress = makeNeedsEncodingTable(true);
-
-struct CharsetBytes
-{
-    QByteArray charset;
-    QByteArray bytes;
-};
-
-// The text in the requested charset, else in the locale's, and in UTF-8 when the chosen one
-// cannot hold every character.
-CharsetBytes convertText(const QString &text, const QByteArray &charset)
-{
-    QTextCodec *codec = charset.isEmpty() ? nullptr : codecForCharset(charset);
-    QByteArray name = charset;
-    if (!codec) {
-        codec = QTextCodec::codecForLocale();
-        name = codec->name();
-    } else if (!isCharsetToken(charset)) {
-        // Codec lookup ignores punctuation and white space, so "utf-8\r\n" finds a codec; such
-        // a name must not reach the header line.
-        name = codec->name();
-    }
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QByteArray bytes = codec->fromUnicode(text.constData(), text.size(), &state);
-    if (state.invalidChars > 0) {
-        return {QByteArrayLiteral("utf-8"), text.toUtf8()};
-    }
-    return {name, bytes};
-}
-
-// The "Q" encoding of RFC 2047 4.2, restricted to the safe set of rule (3) for phrases
-// (5 (3)): only letters and digits stay, SP is written as "_".
-void appendQEncoded(QByteArray &out, const char *begin, const char *end)
+void appendQEncoded(QByteArray &out, const QByteArray &bytes)
 {
     constexpr const char hexDigits[] = "0123456789ABCDEF";
-    for (const char *p = begin; p != end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == ' ') {
             out += '_';
-        } else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-            out += static_cast<char>(c);
+        } else if (qLiteral[c]) {
+            out += ch;
         } else {
             out += '=';
             out += hexDigits[c >> 4];
@@ -108,80 +74,109 @@ void appendQEncoded(QByteArray &out, const char *begin, const char *end)
     }
 }
 
+// encoded-word = "=?" charset "?" encoding "?" encoded-text "?="   (RFC 2047 2)
+// @p column is where the first word would begin on its line.
+void appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &requestedCharset, int column)
+{
+    HeaderCharset charset = headerCharsetFor(text, requestedCharset);
+    if (charset.name.size() > longestCharsetName) {
+        charset = utf8HeaderCharset();
+    }
+    const bool useQ = charset.name.contains("8859-");
+    const QByteArray intro = "=?" + charset.name + (useQ ? "?Q?" : "?B?");
+    const int room = longestEncodedWord - intro.size() - 2;
+    // Where the rest of the first line leaves too little room, the fold comes in front of the
+    // first word, which then has a line of its own.
+    int firstRoom = qMin(room, longestEncodedLine - column - intro.size() - 2);
+    if (firstRoom < shortestUsefulRoom) {
+        firstRoom = room;
+    }
+    const EncodedLength length {useQ ? &qLiteral : nullptr};
+    PieceConverter pieces(text, charset);
+    bool first = true;
+    while (!pieces.atEnd()) {
+        const QByteArray piece = pieces.next(first ? firstRoom : room, length);
+        if (!first) {
+            out += ' ';
+        }
+        first = false;
+        out += intro;
+        if (useQ) {
+            appendQEncoded(out, piece);
+        } else {
+            out += piece.toBase64();
+        }
+        out += "?=";
+    }
+}
+
+// The stretch of the text from the first word that needs encoding to the end of the last; start
+// is -1 when no word does. Words are the runs between blanks.
+struct Span
+{
+    int start = -1;
+    int end = -1;
+};
+
+Span encodedSpan(QStringView text, bool addressHeader)
+{
+    Span span;
+    for (int wordStart = 0; wordStart < text.size();) {
+        int wordEnd = int(text.indexOf(QLatin1Char(' '), wordStart));
+        if (wordEnd < 0) {
+            wordEnd = int(text.size());
+        }
+        if (wordEnd > wordStart && needsEncoding(text.mid(wordStart, wordEnd - wordStart), addressHeader)) {
+            if (span.start < 0) {
+                span.start = wordStart;
+            }
+            span.end = wordEnd;
+        }
+        wordStart = wordEnd + 1;
+    }
+    return span;
+}
+
+QString withoutLineBreaks(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
 } // namespace
 
-// encoded-word = "=?" charset "?" encoding "?" encoded-text "?="   (RFC 2047 2)
-// One word spans from the start of the first word that needs encoding to the end of the last
-// one; RFC 2047 5 (1) lets an encoded word replace any run of words in text.
-QByteArray encodeWordsInText(const QString &text, const QByteArray &charset, bool addressHeader)
+// RFC 2047 5 (1) lets an encoded word replace any run of words in text, and so one run of them
+// spans from the first word that needs encoding to the last; the words between them go along.
+QByteArray encodeWordsInText(const QString &text, const QByteArray &charset, bool addressHeader, int column)
 {
-    const CharsetBytes converted = convertText(text, charset);
-    const QByteArray &bytes = converted.bytes;
-    const std::array<bool, 256> &needsEncoding = addressHeader ? needsEncodingInAddress : needsEncodingInText;
-    const char *const data = bytes.constData();
-    const int size = bytes.size();
-
-    int start = 0;
-    int first = -1;
-    for (int i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        if (c == ' ') {
-            start = i + 1;
-        } else if (needsEncoding[c]) {
-            first = i;
-            break;
-        }
+    const Span span = encodedSpan(text, addressHeader);
+    if (span.start < 0) {
+        return text.toLatin1();
     }
-    if (first < 0) {
-        return bytes;
-    }
-    int last = size - 1;
-    while (!needsEncoding[static_cast<unsigned char>(data[last])]) {
-        --last;
-    }
-    int end = bytes.indexOf(' ', last);
-    if (end < 0) {
-        end = size;
-    }
-
-    const bool useQ = converted.charset.contains("8859-");
-    QByteArray result;
-    result.reserve(size + converted.charset.size() + 2 * (end - start) + 16);
-    result.append(data, start);
-    result += "=?";
-    result += converted.charset;
-    if (useQ) {
-        result += "?Q?";
-        appendQEncoded(result, data + start, data + end);
-    } else {
-        result += "?B?";
-        result += QByteArray::fromRawData(data + start, end - start).toBase64();
-    }
-    result += "?=";
-    result.append(data + end, size - end);
+    QByteArray result = text.left(span.start).toLatin1();
+    result.reserve(text.size() * 2 + 16);
+    appendEncodedWords(result, QStringView(text).mid(span.start, span.end - span.start), charset, column + span.start);
+    result += text.mid(span.end).toLatin1();
     return result;
 }
 
-QByteArray encodeWordsAroundSpecials(const QString &text, const QByteArray &charset)
+// display-name = phrase; phrase = 1*word; word = atom / quoted-string   (RFC 5322 3.2.5, 3.4)
+QByteArray encodePhrase(const QString &phrase, const QByteArray &charset, int column)
 {
-    QByteArray result;
-    result.reserve(text.size());
-    int runStart = 0;
-    const auto appendRun = [&](int runEnd) {
-        if (runEnd > runStart) {
-            result += encodeWordsInText(text.mid(runStart, runEnd - runStart), charset, false);
-        }
-    };
-    for (int i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (isAddressSpecial(unit)) {
-            appendRun(i);
-            result += static_cast<char>(unit);
-            runStart = i + 1;
-        }
+    const QString name = withoutLineBreaks(phrase);
+    // Printable ASCII that does not look like an encoded word goes out as it is, quoted where
+    // it holds specials.
+    if (encodedSpan(name, false).start >= 0) {
+        return encodeWordsInText(name, charset, true, column);
     }
-    appendRun(text.size());
-    return result;
+    // Atoms lose blanks at the ends and in runs; a quoted string keeps them.
+    const bool keepBlanks
+        = name.startsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char(' ')) || name.contains(QLatin1String("  "));
+    QByteArray rv = name.toLatin1();
+    addQuotes(rv, keepBlanks);
+    return rv;
 }
 
 } // namespace Velmo

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The address headers of RFC 5322 3.6.2, 3.6.3 and 3.6.7: From, Sender, To, Cc, Bcc, Reply-To,
-// Return-Path. Groups are read but never written: only their members go back on the wire.
+// Return-Path. Address lists keep their groups and write them back (RFC 5322 3.4).
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
 
-#include "grammar/encoders.h"
+#include "grammar/addresswriter.h"
+#include "grammar/typedinput.h"
 #include "grammar/warnings.h"
 #include "headers/charsetcache.h"
 #include "headers/headers_p.h"
@@ -30,16 +31,31 @@ bool stringToMailbox(const QByteArray &address, const QString &displayName, Type
     return true;
 }
 
-QByteArray joinAs7Bit(const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset)
+// Every element the user typed that reads is kept; false when one did not, or when an address
+// cannot be written in a 7-bit head, which is said now and again when the header is written.
+bool readTyped(const QString &s, QVector<Types::Address> &addresses)
 {
-    QByteArray rv;
-    bool first = true;
-    for (const Types::Mailbox &mbox : mailboxes) {
-        if (!first) {
-            rv += ", ";
+    const bool ok = parseTypedAddressList(s, addresses);
+    int unwritable = 0;
+    Types::Mailbox first;
+    for (const Types::Address &address : qAsConst(addresses)) {
+        for (const Types::Mailbox &mbox : address.mailboxes) {
+            if (!hasWireForm(mbox) && unwritable++ == 0) {
+                first = mbox;
+            }
         }
-        first = false;
-        rv += mbox.as7BitString(charset);
+    }
+    if (unwritable > 0) {
+        warnLeftOut(unwritable, first);
+    }
+    return ok && unwritable == 0;
+}
+
+QVector<Types::Mailbox> mailboxesOf(const QVector<Types::Address> &addresses)
+{
+    QVector<Types::Mailbox> rv;
+    for (const Types::Address &address : addresses) {
+        rv += address.mailboxes;
     }
     return rv;
 }
@@ -98,16 +114,20 @@ QByteArray MailboxList::as7BitString(bool withHeaderType) const
         return {};
     }
     Q_D(const MailboxList);
-    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
-    rv += joinAs7Bit(d->mailboxList, d->encCS);
-    return rv;
+    const QByteArray list = mailboxListAs7Bit(d->mailboxList, d->encCS, typeIntro().size());
+    // A list whose every address had to be left out is left out as a whole.
+    return list.isEmpty() ? QByteArray() : (withHeaderType ? typeIntro() : QByteArray()) + list;
 }
 
-void MailboxList::fromUnicodeString(const QString &s, const QByteArray &charset)
+// A mailbox list holds no groups (RFC 5322 3.6.2); their members are kept.
+bool MailboxList::fromUnicodeString(const QString &s, const QByteArray &charset)
 {
     Q_D(MailboxList);
     d->encCS = internCharsetName(charset);
-    from7BitString(encodeWordsAroundSpecials(s, charset));
+    QVector<Types::Address> addresses;
+    const bool ok = readTyped(s, addresses);
+    d->mailboxList = mailboxesOf(addresses);
+    return ok;
 }
 
 QString MailboxList::asUnicodeString() const
@@ -219,16 +239,19 @@ QByteArray AddressList::as7BitString(bool withHeaderType) const
     if (d->addressList.isEmpty()) {
         return {};
     }
-    QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
-    rv += joinAs7Bit(mailboxes(), d->encCS);
-    return rv;
+    const QByteArray list = addressListAs7Bit(d->addressList, d->encCS, typeIntro().size());
+    // A list whose every address had to be left out is left out as a whole.
+    return list.isEmpty() ? QByteArray() : (withHeaderType ? typeIntro() : QByteArray()) + list;
 }
 
-void AddressList::fromUnicodeString(const QString &s, const QByteArray &charset)
+bool AddressList::fromUnicodeString(const QString &s, const QByteArray &charset)
 {
     Q_D(AddressList);
     d->encCS = internCharsetName(charset);
-    from7BitString(encodeWordsAroundSpecials(s, charset));
+    QVector<Types::Address> addresses;
+    const bool ok = readTyped(s, addresses);
+    d->addressList = addresses;
+    return ok;
 }
 
 QString AddressList::asUnicodeString() const { return Types::Mailbox::listToUnicodeString(mailboxes()); }
@@ -270,11 +293,25 @@ QString AddressList::displayString() const { return displayNames().join(QLatin1S
 QVector<Types::Mailbox> AddressList::mailboxes() const
 {
     Q_D(const AddressList);
-    QVector<Types::Mailbox> rv;
-    for (const Types::Address &address : d->addressList) {
-        rv += address.mailboxes;
+    return mailboxesOf(d->addressList);
+}
+
+QVector<Types::Address> AddressList::addressList() const
+{
+    Q_D(const AddressList);
+    return d->addressList;
+}
+
+void AddressList::addAddress(const Types::Address &address)
+{
+    Q_D(AddressList);
+    if (!address.groupName.isEmpty()) {
+        d->addressList.append(address);
+        return;
     }
-    return rv;
+    for (const Types::Mailbox &mbox : address.mailboxes) {
+        addAddress(mbox);
+    }
 }
 
 // address-list = (address *("," address)) / obs-addr-list   (RFC 5322 3.4)

@@ -142,7 +142,12 @@ void ContentType::setCharset(const QByteArray &s)
 
 QByteArray ContentType::boundary() const { return parameter(QStringLiteral("boundary")).toLatin1(); }
 
-void ContentType::setBoundary(const QByteArray &s) { setParameter(QStringLiteral("boundary"), QString::fromLatin1(s)); }
+// The boundary stands as it is in every delimiter line of the body, where a line break would end
+// the line early (RFC 2046 5.1.1 allows none); it is written as a blank.
+void ContentType::setBoundary(const QByteArray &s)
+{
+    setParameter(QStringLiteral("boundary"), QString::fromLatin1(blankLineBreaks(s)));
+}
 
 QString ContentType::name() const { return parameter(QStringLiteral("name")); }
 

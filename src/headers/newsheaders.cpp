@@ -69,12 +69,14 @@ QByteArray Newsgroups::as7BitString(bool withHeaderType) const
 }
 
 // Group names are UTF-8 (RFC 5536 3.1.4), so the charset argument has no use here.
-void Newsgroups::fromUnicodeString(const QString &s, const QByteArray &charset)
+bool Newsgroups::fromUnicodeString(const QString &s, const QByteArray &charset)
 {
     Q_UNUSED(charset);
     Q_D(Newsgroups);
-    from7BitString(s.toUtf8());
+    const QByteArray utf8 = s.toUtf8();
+    const bool ok = parseValue(utf8.constData(), size_t(utf8.size()));
     d->encCS = internCharsetName(QByteArrayLiteral("UTF-8"));
+    return ok;
 }
 
 QString Newsgroups::asUnicodeString() const { return QString::fromUtf8(as7BitString(false)); }

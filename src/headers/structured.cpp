@@ -20,9 +20,11 @@ Structured::Structured(StructuredPrivate *dd)
 Structured::~Structured() = default;
 
 // The result of parse() is dropped on purpose: each family keeps what its grammar could read.
+void Structured::from7BitString(const char *s, size_t len) { parseValue(s, len); }
+
 // List headers call the grammar once per element; the scope lets all those calls share what their
 // scans of the value found.
-void Structured::from7BitString(const char *s, size_t len)
+bool Structured::parseValue(const char *s, size_t len)
 {
     Q_D(Structured);
     if (d->encCS.isEmpty()) {
@@ -30,7 +32,7 @@ void Structured::from7BitString(const char *s, size_t len)
     }
     const HeaderParsing::Detail::MemoScope scope(s, s + len);
     const char *cursor = s;
-    parse(cursor, s + len, false);
+    return parse(cursor, s + len, false);
 }
 
 void Structured::from7BitString(const QByteArray &s) { from7BitString(s.constData(), static_cast<size_t>(s.size())); }
@@ -42,11 +44,12 @@ QString Structured::asUnicodeString() const
 }
 
 // Characters outside Latin-1 become '?' here; families that can carry them override this.
-void Structured::fromUnicodeString(const QString &s, const QByteArray &charset)
+bool Structured::fromUnicodeString(const QString &s, const QByteArray &charset)
 {
     Q_D(Structured);
     d->encCS = internCharsetName(charset);
-    from7BitString(s.toLatin1());
+    const QByteArray latin1 = s.toLatin1();
+    return parseValue(latin1.constData(), size_t(latin1.size()));
 }
 
 } // namespace Generics

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "grammar/encoders.h"
+#include "grammar/typedinput.h"
 #include "grammar/warnings.h"
 #include "headers/charsetcache.h"
 #include "headers/headers_p.h"
@@ -115,7 +116,7 @@ bool isPlainAsciiPhrase(const QString &phrase)
 // quoted-string (RFC 2047 5(3)), so in that form every word holding a special is encoded too.
 // Blanks at the ends or in runs, and control characters, outside the encoded word would still be
 // lost; only then are the quotes put around it, which this library's reader accepts.
-QByteArray encodePhrase(const QString &phrase, const QByteArray &charset)
+QByteArray encodeKeyword(const QString &phrase, const QByteArray &charset, int column)
 {
     if (isPlainAsciiPhrase(phrase)) {
         QByteArray raw = phrase.toLatin1();
@@ -124,7 +125,7 @@ QByteArray encodePhrase(const QString &phrase, const QByteArray &charset)
         }
         return raw;
     }
-    QByteArray encoded = encodeWordsInText(phrase, charset, true);
+    QByteArray encoded = encodeWordsInText(phrase, charset, true, column);
     if (!readsBackAsPhrase(encoded, phrase)) {
         encoded.prepend('"');
         encoded.append('"');
@@ -158,19 +159,19 @@ QByteArray PhraseList::as7BitString(bool withHeaderType) const
         if (i > 0) {
             result += ", ";
         }
-        result += encodePhrase(d->phraseList.at(i), d->encCS);
+        result += encodeKeyword(d->phraseList.at(i), d->encCS, i == 0 ? typeIntro().size() : 0);
     }
     return result;
 }
 
-// The text is a list as asUnicodeString() writes it. As for address lists, the commas and other
-// specials stay literal and each run between them becomes RFC 2047 text, so non-Latin-1
-// characters survive and the grammar still sees the list structure.
-void PhraseList::fromUnicodeString(const QString &s, const QByteArray &charset)
+// The text is a list as a user types it (and as asUnicodeString() writes it): commas separate
+// the phrases, quotes may hold one with a comma. Nothing is decoded.
+bool PhraseList::fromUnicodeString(const QString &s, const QByteArray &charset)
 {
     Q_D(PhraseList);
     d->encCS = internCharsetName(charset);
-    from7BitString(encodeWordsAroundSpecials(s, charset));
+    d->phraseList = parseTypedPhraseList(s);
+    return true;
 }
 
 QString PhraseList::asUnicodeString() const

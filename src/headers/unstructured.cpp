@@ -35,15 +35,17 @@ QByteArray Unstructured::as7BitString(bool withHeaderType) const
     if (withHeaderType) {
         result = typeIntro();
     }
-    result += encodeWordsInText(d->decoded, d->encCS, false);
+    result += encodeWordsInText(d->decoded, d->encCS, false, typeIntro().size());
     return result;
 }
 
-void Unstructured::fromUnicodeString(const QString &s, const QByteArray &charset)
+// The text is kept as it was typed; the writer encodes whatever needs it, "=?" words included.
+bool Unstructured::fromUnicodeString(const QString &s, const QByteArray &charset)
 {
     Q_D(Unstructured);
     d->decoded = s;
     d->encCS = internCharsetName(charset);
+    return true;
 }
 
 QString Unstructured::asUnicodeString() const

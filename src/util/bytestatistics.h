@@ -24,6 +24,10 @@ public:
 
     quint32 total() const { return mTotal; }
     quint32 printable() const { return mPrintable; }
+    quint32 nul() const { return mNul; }
+    quint32 eightBit() const { return mEightBit; }
+    // Without its line end.
+    quint32 longestLine() const { return mLongestLine; }
 
 private:
     bool formsText() const;

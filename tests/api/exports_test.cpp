@@ -37,7 +37,7 @@ void ExportsTest::symbols_data()
     QTest::newRow("charset cache") << QByteArray("_ZN5Velmo17internCharsetNameERK10QByteArray") << false;
     QTest::newRow("HTML to text") << QByteArray("_ZN5Velmo10htmlToTextERK7QString") << true;
     QTest::newRow("HTML tokenizer") << QByteArray("_ZN5Velmo4Html9Tokenizer4nextERNS0_5TokenE") << false;
-    QTest::newRow("RFC 2047 writer") << QByteArray("_ZN5Velmo17encodeWordsInTextERK7QStringRK10QByteArrayb") << false;
+    QTest::newRow("RFC 2047 writer") << QByteArray("_ZN5Velmo17encodeWordsInTextERK7QStringRK10QByteArraybi") << false;
 }
 
 void ExportsTest::symbols()

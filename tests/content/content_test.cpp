@@ -26,7 +26,7 @@ public:
     {
         return (withName ? "X-Broken: " : "") + QByteArray("a\r\nInjected: yes\nBcc: victim@example.org");
     }
-    void fromUnicodeString(const QString &, const QByteArray &) override { }
+    bool fromUnicodeString(const QString &, const QByteArray &) override { return true; }
     QString asUnicodeString() const override { return QString(); }
     void clear() override { }
     bool isEmpty() const override { return false; }
@@ -204,7 +204,7 @@ void ContentTest::assembleHeadersFolds()
     subject->fromUnicodeString(words, "us-ascii");
     c.appendHeader(subject);
     const QByteArray head = c.assembleHeaders();
-    QCOMPARE(head, "Subject:\n" + QByteArray(" word").repeated(15) + '\n' + QByteArray(" word").repeated(3) + '\n');
+    QCOMPARE(head, "Subject:" + QByteArray(" word").repeated(14) + '\n' + QByteArray(" word").repeated(4) + '\n');
     QCOMPARE(unfoldHeader(head.chopped(1)), QByteArray("Subject: " + words.toLatin1()));
 }
 

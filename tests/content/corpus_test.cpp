@@ -138,14 +138,23 @@ bool roundTripChangesCategories(const QString &file)
     return files.contains(file);
 }
 
-// "To: unlisted-recipients:;" is a group without members: the header is not empty, but groups
-// are not rendered, so it is written as "To: ", which the next parse reads as an empty header.
-bool assemblyDropsEmptyValues(const QString &file)
+// Messages whose round trip re-encodes a body, by design: a line of more than 998 bytes (RFC
+// 5322 2.1.1) goes out in quoted-printable, and a quoted-printable body read back loses the line
+// end of its last line where one held as received keeps it (decodedContent).
+bool roundTripReencodes(const QString &file)
 {
-    static const QStringList files {QStringLiteral("mimekit/delivery-status.txt"),
-        QStringLiteral("mimekit/delivery-status.anonymized.eml"),
-        QStringLiteral("mimekit/delivery-status-no-blank-line.txt")};
+    static const QStringList files {QStringLiteral("mime4j-testmsgs/very-very-long-boundary.msg"),
+        QStringLiteral("mime4j-testmsgs/basic-plain-very-long-lines.msg")};
     return files.contains(file);
+}
+
+// The fields but Content-Transfer-Encoding, which says how a re-encoded body went out.
+QStringList withoutTransferEncoding(QStringList fields)
+{
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                     [](const QString &f) { return f.startsWith(QLatin1String("Content-Transfer-Encoding: ")); }),
+        fields.end());
+    return fields;
 }
 
 // Decoded leaves that differ from mime4j's, each with the reason. Python's email package finds
@@ -252,16 +261,21 @@ static void checkRoundTrip(const QString &file)
         if (ignoreCategories) {
             got.category = before.at(i).category;
         }
-        QCOMPARE(got, before.at(i));
-        QCOMPARE(got.fields, before.at(i).fields);
+        Node expected = before.at(i);
+        if (roundTripReencodes(file)) {
+            if (sameDecodedBody(got.decoded, expected.decoded)) {
+                got.decoded = expected.decoded;
+            }
+            got.fields = withoutTransferEncoding(got.fields);
+            expected.fields = withoutTransferEncoding(expected.fields);
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(got.fields, expected.fields);
     }
     QVERIFY2(categoriesChanged == ignoreCategories, "the list of category changes is out of date");
-    // Assembly of our own output is a fixed point, except where a header renders a value that
-    // reads back as empty.
+    // Assembly of our own output is a fixed point.
     second->assemble();
-    if (!assemblyDropsEmptyValues(file)) {
-        QCOMPARE(second->encodedContent(), wire);
-    }
+    QCOMPARE(second->encodedContent(), wire);
 }
 
 void CorpusTest::roundTripKeepsTree_data() { messageRows(); }

@@ -116,24 +116,26 @@ void HeaderBlockTest::fold_data()
 
     const QByteArray subject78 = "Subject: " + QByteArray(69, 'x');
     QTest::newRow("78 bytes stay") << subject78 << subject78;
-    QTest::newRow("79 bytes: the value moves to the next line")
-        << QByteArray("Subject: " + QByteArray(70, 'x')) << QByteArray("Subject:\n " + QByteArray(70, 'x'));
+    // The first line keeps the start of the value: a value that begins on a continuation line
+    // keeps its blank in some readers.
+    QTest::newRow("79 bytes of one word stay")
+        << QByteArray("Subject: " + QByteArray(70, 'x')) << QByteArray("Subject: " + QByteArray(70, 'x'));
     QTest::newRow("thirty words") << QByteArray("Subject:" + QByteArray(" word").repeated(30))
-                                  << QByteArray("Subject:\n" + QByteArray(" word").repeated(15) + '\n'
-                                         + QByteArray(" word").repeated(15));
+                                  << QByteArray("Subject:" + QByteArray(" word").repeated(14) + '\n'
+                                         + QByteArray(" word").repeated(15) + "\n word");
     QTest::newRow("comma and blank preferred to a later blank")
         << QByteArray("To: " + QByteArray(40, 'a') + ", " + QByteArray(20, 'b') + ' ' + QByteArray(20, 'c'))
         << QByteArray("To: " + QByteArray(40, 'a') + ",\n " + QByteArray(20, 'b') + ' ' + QByteArray(20, 'c'));
     QTest::newRow("comma inside quotes is no preferred break")
         << QByteArray(
                "To: \"" + QByteArray(30, 'a') + ", " + QByteArray(30, 'b') + "\" <" + QByteArray(20, 'c') + "@x.org>")
-        << QByteArray("To:\n \"" + QByteArray(30, 'a') + ", " + QByteArray(30, 'b') + "\"\n <" + QByteArray(20, 'c')
+        << QByteArray("To: \"" + QByteArray(30, 'a') + ", " + QByteArray(30, 'b') + "\"\n <" + QByteArray(20, 'c')
                + "@x.org>");
     QTest::newRow("escaped quote opens no quoted string")
         << QByteArray("To: \\\"" + QByteArray(40, 'a') + ", " + QByteArray(40, 'b'))
         << QByteArray("To: \\\"" + QByteArray(40, 'a') + ",\n " + QByteArray(40, 'b'));
-    QTest::newRow("a long token is never cut")
-        << QByteArray("Subject: " + QByteArray(120, 'x')) << QByteArray("Subject:\n " + QByteArray(120, 'x'));
+    QTest::newRow("a long token is not cut")
+        << QByteArray("Subject: " + QByteArray(120, 'x')) << QByteArray("Subject: " + QByteArray(120, 'x'));
     QTest::newRow("a line break already present starts a new line")
         << QByteArray("Subject: " + QByteArray(60, 'a') + "\n " + QByteArray(60, 'b'))
         << QByteArray("Subject: " + QByteArray(60, 'a') + "\n " + QByteArray(60, 'b'));
@@ -141,7 +143,7 @@ void HeaderBlockTest::fold_data()
     QTest::newRow("the only colon is the last byte") << QByteArray(100, 'x') + ':' << QByteArray(100, 'x') + ':';
     QTest::newRow("no break next to other white space")
         << QByteArray("Subject: " + QByteArray(40, 'x') + "  " + QByteArray(20, 'y') + "\t " + QByteArray(20, 'z'))
-        << QByteArray("Subject:\n " + QByteArray(40, 'x') + "  " + QByteArray(20, 'y') + "\t " + QByteArray(20, 'z'));
+        << QByteArray("Subject: " + QByteArray(40, 'x') + "  " + QByteArray(20, 'y') + "\t " + QByteArray(20, 'z'));
     QTest::newRow("no blank after the colon: no break there")
         << QByteArray("X-Foo:" + QByteArray(40, 'a') + ' ' + QByteArray(40, 'b'))
         << QByteArray("X-Foo:" + QByteArray(40, 'a') + "\n " + QByteArray(40, 'b'));

@@ -42,6 +42,8 @@ class AddressSlowInputTest : public QObject
 private Q_SLOTS:
     void readingIsLinear_data();
     void readingIsLinear();
+    void typedInputIsLinear_data();
+    void typedInputIsLinear();
     void hugeListIsRead();
     void hugeNamesRender();
     void unterminatedAtEveryPosition();
@@ -118,6 +120,39 @@ void AddressSlowInputTest::readingIsLinear()
     QVERIFY2(growth.isLinear(), growth.report().constData());
 }
 
+// Address lists as a user types them: well-formed, and with every construct left open in every
+// element.
+void AddressSlowInputTest::typedInputIsLinear_data()
+{
+    using TestSupport::Input;
+    using TestSupport::repeating;
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<int>("n");
+    const int entries = 10000;
+    QTest::newRow("name-addrs") << repeating("John Doe <jd@example.org>, ") << entries;
+    QTest::newRow("names without brackets") << repeating("John Doe jd@example.org, ") << entries;
+    QTest::newRow("groups") << repeating("team: a@x, \"b, c\" <b@y>;, ") << entries;
+    QTest::newRow("open angle brackets") << repeating("<a@x, ") << entries;
+    QTest::newRow("open comments") << repeating("(a@x, ") << entries;
+    QTest::newRow("nested open comments") << repeating("(", QByteArray(), "a@x") << entries;
+    QTest::newRow("open domain literals") << repeating("a@[x, ") << entries;
+    QTest::newRow("unterminated quote before a list") << repeating("a@x, ", "\"") << entries;
+    QTest::newRow("escaped quotes") << repeating("\"a\\\", ") << entries;
+    QTest::newRow("elements that are no addresses") << repeating("nobody, ") << entries;
+}
+
+void AddressSlowInputTest::typedInputIsLinear()
+{
+    QFETCH(TestSupport::Input, input);
+    QFETCH(int, n);
+    const auto growth = TestSupport::measureGrowth(n, input, [](const QByteArray &typed) {
+        Headers::Cc cc;
+        cc.fromUnicodeString(QString::fromLatin1(typed), "utf-8");
+        QVERIFY(!cc.as7BitString(true).contains('\n'));
+    });
+    QVERIFY2(growth.isLinear(), growth.report().constData());
+}
+
 void AddressSlowInputTest::hugeListIsRead()
 {
     const int entries = TestSupport::scaled(100000);
@@ -139,7 +174,8 @@ void AddressSlowInputTest::hugeNamesRender()
         QVERIFY(!wire.contains('\n'));
         Types::Mailbox back;
         back.from7BitString(wire);
-        QCOMPARE(back.name(), name);
+        // A name holds no line break; the writer puts a blank in its place.
+        QCOMPARE(back.name(), QString(name).replace(QLatin1String("\r\n"), QLatin1String(" ")));
     }
 }
 

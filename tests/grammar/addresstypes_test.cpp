@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <velmo/types.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Velmo;
@@ -34,7 +35,8 @@ private Q_SLOTS:
     void prettyStringDecodesIdn();
     void mailboxAs7Bit_data();
     void mailboxAs7Bit();
-    void lineBreakInNameIsEncoded();
+    void lineBreakInNameBecomesBlank();
+    void nonAsciiLocalPartIsNotWritten();
     void prettyAddress_data();
     void prettyAddress();
     void setAddressFromBytes_data();
@@ -55,9 +57,13 @@ void AddressTypesTest::addrSpecAsString_data()
     QTest::newRow("dot-atom") << "john.doe"
                               << "example.org"
                               << "john.doe@example.org";
-    QTest::newRow("dots never quote") << ".john..doe."
-                                      << "x"
-                                      << ".john..doe.@x";
+    // RFC 5322 3.4.1: a local part that is not a dot-atom is a quoted string.
+    QTest::newRow("dots out of place quote") << ".john..doe."
+                                             << "x"
+                                             << "\".john..doe.\"@x";
+    QTest::newRow("double dot quotes") << "john..doe"
+                                       << "x"
+                                       << "\"john..doe\"@x";
     QTest::newRow("space quotes") << "john doe"
                                   << "x"
                                   << "\"john doe\"@x";
@@ -75,7 +81,7 @@ void AddressTypesTest::addrSpecAsString_data()
                                                << "\"a  b\"@x";
     QTest::newRow("line break in domain literal") << "a"
                                                   << "1.2\n3"
-                                                  << "a@1.2 3";
+                                                  << "a@[1.2 3]";
     QTest::newRow("domain only") << ""
                                  << "example.org"
                                  << "@example.org";
@@ -85,6 +91,16 @@ void AddressTypesTest::addrSpecAsString_data()
     QTest::newRow("ACE domain kept") << "a"
                                      << "xn--bcher-kva.de"
                                      << "a@xn--bcher-kva.de";
+    // RFC 5890 2.3.2.1: the wire carries A-labels.
+    QTest::newRow("Unicode domain as A-labels") << "a"
+                                                << "b\u00FCcher.de"
+                                                << "a@xn--bcher-kva.de";
+    QTest::newRow("domain literal in brackets") << "a"
+                                                << "IPv6:::1"
+                                                << "a@[IPv6:::1]";
+    QTest::newRow("root dot kept") << "a"
+                                   << "example.org."
+                                   << "a@example.org.";
     QTest::newRow("empty") << ""
                            << ""
                            << "";
@@ -106,6 +122,7 @@ void AddressTypesTest::prettyStringDecodesIdn()
     QCOMPARE(addrSpec("a", "xn--bcher-kva.de").asPrettyString(), QStringLiteral("a@b\u00FCcher.de"));
     QCOMPARE(addrSpec("a", "example.org").asPrettyString(), QStringLiteral("a@example.org"));
     QCOMPARE(addrSpec("a b", "x").asPrettyString(), QStringLiteral("\"a b\"@x"));
+    QCOMPARE(addrSpec("a", "b\u00FCcher.de").asPrettyString(), QStringLiteral("a@b\u00FCcher.de"));
 }
 
 void AddressTypesTest::mailboxAs7Bit_data()
@@ -120,8 +137,13 @@ void AddressTypesTest::mailboxAs7Bit_data()
                                              << "jd" << QByteArray("\"Doe, John\" <jd@example.org>");
     QTest::newRow("quote in name escaped") << "say \"hi\""
                                            << "jd" << QByteArray("\"say \\\"hi\\\"\" <jd@example.org>");
-    QTest::newRow("Latin-1 name unencoded") << "J\u00F6rg Doe"
-                                            << "l" << QByteArray("J\xF6rg Doe <l@example.org>");
+    // RFC 2047 1: no 8-bit byte in a head.
+    QTest::newRow("Latin-1 name encoded") << "J\u00F6rg Doe"
+                                          << "l" << QByteArray("=?utf-8?B?SsO2cmc=?= Doe <l@example.org>");
+    QTest::newRow("name like an encoded word encoded")
+        << "=?utf-8?q?x?="
+        << "l" << QByteArray("=?utf-8?B?PT91dGYtOD9xP3g/PQ==?= <l@example.org>");
+    QTest::newRow("not a dot-atom: quoted") << QString() << "l..m" << QByteArray("\"l..m\"@example.org");
     QTest::newRow("non-Latin-1 name encoded") << "\u0141ukasz Doe"
                                               << "l" << QByteArray("=?utf-8?B?xYF1a2Fzeg==?= Doe <l@example.org>");
     QTest::newRow("name without address") << "John"
@@ -138,9 +160,9 @@ void AddressTypesTest::mailboxAs7Bit()
     QCOMPARE(mbox.as7BitString("utf-8"), expected);
 }
 
-// isUsAscii accepts CR and LF, so a name holding them must not take the quoted-phrase path: a
-// quoted string cannot carry them and they would end the header line.
-void AddressTypesTest::lineBreakInNameIsEncoded()
+// A name holds no line break: it becomes a blank, and never ends the header line. Some readers
+// refuse a whole field whose encoded word decodes to CR or LF.
+void AddressTypesTest::lineBreakInNameBecomesBlank()
 {
     const Types::Mailbox mbox = mailbox(QStringLiteral("Eve\r\nBcc: x"), QStringLiteral("e"), QStringLiteral("x"));
     for (const QByteArray &charset : {QByteArray("utf-8"), QByteArray("iso-8859-1")}) {
@@ -150,9 +172,21 @@ void AddressTypesTest::lineBreakInNameIsEncoded()
 
         Types::Mailbox back;
         back.from7BitString(wire);
-        QCOMPARE(back.name(), mbox.name());
+        QCOMPARE(back.name(), QStringLiteral("Eve Bcc: x"));
         QCOMPARE(back.address(), QByteArray("e@x"));
     }
+}
+
+// RFC 6531 mail only: a 7-bit head has no form for it. The mailbox keeps it; the writer leaves
+// it out and says so.
+void AddressTypesTest::nonAsciiLocalPartIsNotWritten()
+{
+    const Types::Mailbox mbox
+        = mailbox(QStringLiteral("Zo\u00EB"), QStringLiteral("zo\u00EB"), QStringLiteral("x.org"));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^Mailbox: 1 address\\(es\\) cannot be written in a 7-bit head")));
+    QCOMPARE(mbox.as7BitString("utf-8"), QByteArray());
+    QCOMPARE(mbox.addrSpec().localPart, QStringLiteral("zo\u00EB"));
 }
 
 void AddressTypesTest::prettyAddress_data()
@@ -225,12 +259,20 @@ void AddressTypesTest::setNameFrom7Bit()
 void AddressTypesTest::fromUnicodeString()
 {
     Types::Mailbox mbox;
-    mbox.fromUnicodeString(QStringLiteral("J\u00F6rg <j@example.org>"));
+    QVERIFY(mbox.fromUnicodeString(QStringLiteral("J\u00F6rg <j@example.org>")));
     QCOMPARE(mbox.name(), QStringLiteral("J\u00F6rg"));
     QCOMPARE(mbox.address(), QByteArray("j@example.org"));
 
-    mbox.fromUnicodeString(QStringLiteral("\u0141ukasz Doe <l@example.org>"));
+    QVERIFY(mbox.fromUnicodeString(QStringLiteral("\u0141ukasz Doe <l@example.org>")));
     QCOMPARE(mbox.name(), QStringLiteral("\u0141ukasz Doe"));
+
+    // Typed text is text: nothing is decoded.
+    QVERIFY(mbox.fromUnicodeString(QStringLiteral("=?utf-8?q?x?= y@example.org")));
+    QCOMPARE(mbox.name(), QStringLiteral("=?utf-8?q?x?="));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Address input: 1 element")));
+    QVERIFY(!mbox.fromUnicodeString(QStringLiteral("nobody")));
+    QCOMPARE(mbox.address(), QByteArray("y@example.org"));
 
     Types::Mailbox plain;
     plain.from7BitString("\"Doe, John\" <jd@example.org>");

@@ -87,11 +87,13 @@ void AddressHeadersTest::addressListParse_data()
     QTest::addColumn<QByteArray>("wire");
     QTest::newRow("empty value") << QByteArray() << true << QStringList() << QByteArray();
     QTest::newRow("white space only") << QByteArray(" \t ") << true << QStringList() << QByteArray();
-    QTest::newRow("group members in order, no group syntax")
+    QTest::newRow("group members in order, group written")
         << QByteArray("team: a@x, Bee <b@y>;, c@z") << false << QStringList {"a@x", "b@y", "c@z"}
-        << QByteArray("To: a@x, Bee <b@y>, c@z");
+        << QByteArray("To: team: a@x, Bee <b@y>;, c@z");
     QTest::newRow("only an empty group") << QByteArray("undisclosed-recipients:;") << false << QStringList()
-                                         << QByteArray("To: ");
+                                         << QByteArray("To: undisclosed-recipients:;");
+    QTest::newRow("group name quoted where needed")
+        << QByteArray("\"Team, Blue\": a@x;") << false << QStringList {"a@x"} << QByteArray("To: \"Team, Blue\": a@x;");
     QTest::newRow("names quoted where needed")
         << QByteArray("\"Doe, John\" <jd@x>, \"John Doe\" <j@y>") << false << QStringList {"jd@x", "j@y"}
         << QByteArray("To: \"Doe, John\" <jd@x>, John Doe <j@y>");
@@ -190,7 +192,7 @@ void AddressHeadersTest::unicodeRoundTrip()
 }
 
 // A line break in a display name would end the header line and let the rest pose as a header of
-// its own ("Bcc: x"); it has to travel inside an encoded word.
+// its own ("Bcc: x"); it is written as a blank.
 void AddressHeadersTest::lineBreaksNeverRendered()
 {
     const QString hostile = QStringLiteral("Eve\r\nBcc: x");
@@ -211,12 +213,13 @@ void AddressHeadersTest::lineBreaksNeverRendered()
         QVERIFY2(!hasLineBreak(wire), wire.constData());
     }
 
+    const QString blanked = QStringLiteral("Eve Bcc: x");
     From fromBack;
     fromBack.from7BitString(from.as7BitString(false));
-    QCOMPARE(fromBack.mailboxes().at(0).name(), hostile);
+    QCOMPARE(fromBack.mailboxes().at(0).name(), blanked);
     To toBack;
     toBack.from7BitString(to.as7BitString(false));
-    QCOMPARE(toBack.mailboxes().at(0).name(), hostile);
+    QCOMPARE(toBack.mailboxes().at(0).name(), blanked);
     QCOMPARE(toBack.mailboxes().at(1).address(), QByteArray("\"a  b\"@x"));
 
     // The same name typed by a user and read from the wire with a non-folding CR LF.

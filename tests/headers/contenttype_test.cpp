@@ -184,7 +184,7 @@ void ContentTypeTest::parameters()
     ct.setName(QStringLiteral("\u65e5.txt"), "utf-8");
     QCOMPARE(ct.name(), QStringLiteral("\u65e5.txt"));
     // The name's charset is stored as given, not in its canonical form.
-    QVERIFY(ct.as7BitString(false).contains("name*=utf-8''%E6%97%A5%2Etxt"));
+    QVERIFY(ct.as7BitString(false).contains("name*=utf-8''%E6%97%A5.txt"));
 }
 
 void ContentTypeTest::render()
@@ -204,7 +204,7 @@ void ContentTypeTest::lineBreaksNeverRendered()
     ct.setMimeType("text/plain\r\nBcc: x");
     ct.setName(QStringLiteral("a\r\nBcc: x.txt"), "UTF-8");
     const QByteArray wire = ct.as7BitString(true);
-    QCOMPARE(wire, QByteArray("Content-Type: text/plain  Bcc: x; name*=UTF-8''a%0D%0ABcc%3A%20x%2Etxt"));
+    QCOMPARE(wire, QByteArray("Content-Type: text/plain  Bcc: x; name*=UTF-8''a%0D%0ABcc%3A%20x.txt"));
 
     ContentType back;
     back.from7BitString(QByteArray("application/octet-stream; name*=UTF-8''a%0D%0ABcc%3A%20x%2Etxt"));

@@ -67,9 +67,7 @@ void HeaderInjectionTest::settersWriteNoField_data()
     QTest::addColumn<Setter>("set");
     QTest::addColumn<QString>("knownFault");
     QTest::newRow("ContentType::setBoundary")
-        << Setter([](Message &m, const QByteArray &v) { m.contentType()->setBoundary("b" + v); })
-        << QStringLiteral("setBoundary keeps the line break, which then splits every delimiter line: an "
-                          "\"X-Injected: yes\" line stands above the part's head, and no reader finds the part");
+        << Setter([](Message &m, const QByteArray &v) { m.contentType()->setBoundary("b" + v); }) << QString();
     QTest::newRow("ContentType::setCharset")
         << Setter([](Message &m, const QByteArray &v) { m.contents().at(0)->contentType()->setCharset("utf-8" + v); })
         << QString();
@@ -90,14 +88,11 @@ void HeaderInjectionTest::settersWriteNoField_data()
             m.to()->addAddress(mailbox);
         }
     }) << QString();
-    QTest::newRow("Mailbox::setAddress, domain literal")
-        << Setter([](Message &m, const QByteArray &v) {
-               Types::Mailbox mailbox;
-               mailbox.setAddress("c@[x" + v + "]");
-               m.to()->addAddress(mailbox);
-           })
-        << QStringLiteral("a domain literal is written without its brackets (\"c@x  X-Injected: yes\"), so the "
-                          "To field does not read back");
+    QTest::newRow("Mailbox::setAddress, domain literal") << Setter([](Message &m, const QByteArray &v) {
+        Types::Mailbox mailbox;
+        mailbox.setAddress("c@[x" + v + "]");
+        m.to()->addAddress(mailbox);
+    }) << QString();
 }
 
 void HeaderInjectionTest::settersWriteNoField()

@@ -195,7 +195,7 @@ void IdentHeadersTest::lineBreaksNeverRendered()
     References refs;
     refs.from7BitString("<\"a\r\nb\"@x> <c@[1\r\n2]>");
     QCOMPARE(refs.identifiers().size(), 2);
-    QCOMPARE(refs.as7BitString(false), QByteArray("<\"a  b\"@x> <c@1  2>"));
+    QCOMPARE(refs.as7BitString(false), QByteArray("<\"a  b\"@x> <c@[1  2]>"));
 
     MessageID mid;
     mid.setIdentifier("\"a\nb\"@x");

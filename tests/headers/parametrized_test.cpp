@@ -71,27 +71,43 @@ void ParametrizedTest::render_data()
     QTest::newRow("empty value") << QString() << QByteArray("UTF-8") << QByteArray("filename=\"\"");
     QTest::newRow("quote and backslash escaped")
         << QStringLiteral("a\"b\\c") << QByteArray("UTF-8") << QByteArray("filename=\"a\\\"b\\\\c\"");
-    QTest::newRow("latin-1 stays in quotes") << QStringLiteral("Gr\u00fc\u00dfe.txt") << QByteArray("UTF-8")
-                                             << QByteArray("filename=\"Gr\xfc\xdf"
-                                                           "e.txt\"");
-    QTest::newRow("extended value escapes dot and space")
+    // RFC 2231: anything but printable ASCII takes the extended form, its charset always named.
+    QTest::newRow("latin-1 takes the extended form") << QStringLiteral("Gr\u00fc\u00dfe.txt") << QByteArray("UTF-8")
+                                                     << QByteArray("filename*=UTF-8''Gr%C3%BC%C3%9Fe.txt");
+    QTest::newRow("latin-1 in a Latin-1 header") << QStringLiteral("Gr\u00fc\u00dfe.txt") << QByteArray("ISO-8859-1")
+                                                 << QByteArray("filename*=ISO-8859-1''Gr%FC%DFe.txt");
+    QTest::newRow("extended value escapes what is no attribute-char")
         << QStringLiteral("Zo\u00eb \u65e5\u672c.txt") << QByteArray("UTF-8")
-        << QByteArray("filename*=UTF-8''Zo%C3%AB%20%E6%97%A5%E6%9C%AC%2Etxt");
-    QTest::newRow("extended value with empty charset")
-        << QStringLiteral("\u65e5") << QByteArray() << QByteArray("filename*=''%E6%97%A5");
-    QTest::newRow("extended value escapes the tspecials")
-        << QStringLiteral("\u65e5%()<>@,;:\"/[]?=\x1b\t~") << QByteArray("UTF-8")
-        << QByteArray("filename*=UTF-8''%E6%97%A5%25%28%29%3C%3E%40%2C%3B%3A%22%2F%5B%5D%3F%3D%1B\t~");
+        << QByteArray("filename*=UTF-8''Zo%C3%AB%20%E6%97%A5%E6%9C%AC.txt");
+    QTest::newRow("no charset means UTF-8")
+        << QStringLiteral("\u65e5") << QByteArray() << QByteArray("filename*=utf-8''%E6%97%A5");
+    QTest::newRow("a charset that cannot hold the value gives way to UTF-8")
+        << QStringLiteral("ab\u20ac") << QByteArray("us-ascii") << QByteArray("filename*=utf-8''ab%E2%82%AC");
+    QTest::newRow("UTF-7 gives way to UTF-8")
+        << QStringLiteral("\u00f6") << QByteArray("utf-7") << QByteArray("filename*=utf-8''%C3%B6");
+    QTest::newRow("extended value escapes the tspecials and controls")
+        << QStringLiteral("\u65e5%()<>@,;:\"/[]?=\x1b\t*'~") << QByteArray("UTF-8")
+        << QByteArray(
+               "filename*0*=UTF-8''%E6%97%A5%25%28%29%3C%3E%40%2C%3B%3A%22%2F%5B%5D%3F%3D%1B; filename*1*=%09%2A%27~");
     QTest::newRow("CRLF takes the extended form") << QStringLiteral("a\r\nBcc: x.txt") << QByteArray("UTF-8")
-                                                  << QByteArray("filename*=UTF-8''a%0D%0ABcc%3A%20x%2Etxt");
-    QTest::newRow("lone LF with empty charset")
-        << QStringLiteral("a\nb") << QByteArray() << QByteArray("filename*=''a%0Ab");
+                                                  << QByteArray("filename*=UTF-8''a%0D%0ABcc%3A%20x.txt");
     QTest::newRow("non-latin-1 with CR") << QStringLiteral("\u65e5\r") << QByteArray("UTF-8")
                                          << QByteArray("filename*=UTF-8''%E6%97%A5%0D");
-    QTest::newRow("bytes that need no escape are bare")
-        << QStringLiteral("ab\u20ac") << QByteArray("us-ascii") << QByteArray("filename*=ab?");
-    QTest::newRow("scan stops at a zero byte")
-        << QString::fromUtf8("\xe6\x97\xa5x\0y", 6) << QByteArray("UTF-8") << QByteArray("filename*=UTF-8''%E6%97%A5x");
+    QTest::newRow("a zero byte is escaped too") << QString::fromUtf8("\xe6\x97\xa5x\0y", 6) << QByteArray("UTF-8")
+                                                << QByteArray("filename*=UTF-8''%E6%97%A5x%00y");
+    // RFC 2047 6.1 has readers decode what looks like an encoded word, even inside quotes.
+    QTest::newRow("text like an encoded word takes the extended form") << QStringLiteral(
+        "=?utf-8?q?x?=.pdf") << QByteArray("UTF-8") << QByteArray("filename*=UTF-8''%3D%3Futf-8%3Fq%3Fx%3F%3D.pdf");
+    // RFC 2231 3: long values are continued in sections that keep folded lines within 78 bytes,
+    // each ending between two characters.
+    QTest::newRow("long ASCII value in quoted sections")
+        << QStringLiteral("a").repeated(70) + QStringLiteral(" b.txt") << QByteArray("UTF-8")
+        << QByteArray("filename*0=\"" + QByteArray(63, 'a') + "\"; filename*1=\"aaaaaaa b.txt\"");
+    QTest::newRow("long extended value in sections")
+        << QStringLiteral("\u00fc").repeated(30) << QByteArray("UTF-8")
+        << QByteArray("filename*0*=UTF-8''" + QByteArray("%C3%BC").repeated(9)
+               + "; filename*1*=" + QByteArray("%C3%BC").repeated(10)
+               + "; filename*2*=" + QByteArray("%C3%BC").repeated(10) + "; filename*3*=%C3%BC");
 }
 
 void ParametrizedTest::render()
@@ -125,10 +141,10 @@ void ParametrizedTest::attachmentNameSwitch()
     QVERIFY2(wire.startsWith("filename=\"=?UTF-8?B?"), wire.constData());
     QVERIFY2(wire.endsWith("?=\"; size=\"12\""), wire.constData());
 
-    // The switch acts only on values that cannot be written as Latin-1; a Latin-1 value with a
-    // line break still takes the extended form.
+    // The switch acts on every value that is not plain ASCII; a line break travels inside the
+    // encoded word.
     p.setParameter(QStringLiteral("filename"), QStringLiteral("a\r\nb"));
-    QCOMPARE(p.as7BitString(false), QByteArray("filename*=UTF-8''a%0D%0Ab; size=\"12\""));
+    QCOMPARE(p.as7BitString(false), QByteArray("filename=\"=?UTF-8?B?YQ0KYg==?=\"; size=\"12\""));
     p.setParameter(QStringLiteral("filename"), QStringLiteral("\u65e5\r\nBcc: x"));
     const QByteArray encoded = p.as7BitString(false);
     QVERIFY2(!encoded.contains('\r') && !encoded.contains('\n'), encoded.constData());
@@ -218,7 +234,8 @@ void ParametrizedTest::parse()
     QVERIFY(!p.hasParameter(QStringLiteral("stale")));
 }
 
-// The list's own charset replaces the header's, also by nothing when it names none.
+// The list's own charset replaces the header's, also by nothing when it names none; then UTF-8
+// is written.
 void ParametrizedTest::parseCharset()
 {
     Generics::Parametrized p;
@@ -229,7 +246,7 @@ void ParametrizedTest::parseCharset()
     p.from7BitString(QByteArray());
     QVERIFY(p.isEmpty());
     p.setParameter(QStringLiteral("x"), QStringLiteral("\u65e5"));
-    QVERIFY2(p.as7BitString(false).startsWith("x*=''"), p.as7BitString(false).constData());
+    QCOMPARE(p.as7BitString(false), QByteArray("x*=utf-8''%E6%97%A5"));
 }
 
 void ParametrizedTest::failedParse()

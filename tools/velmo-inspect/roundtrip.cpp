@@ -72,6 +72,14 @@ void compareField(
     }
 }
 
+bool isRelabelling(const QString &before, const QString &after)
+{
+    const QStringList plain {QStringLiteral("7bit"), QStringLiteral("8bit")};
+    const QStringList encoded {QStringLiteral("quoted-printable"), QStringLiteral("base64")};
+    return (plain.contains(before) && encoded.contains(after))
+        || (before == QLatin1String("7bit") && after == QLatin1String("8bit"));
+}
+
 QStringList entityDifferences(const EntityInfo &a, const EntityInfo &b)
 {
     QStringList out;
@@ -81,9 +89,19 @@ QStringList entityDifferences(const EntityInfo &a, const EntityInfo &b)
     }
     compareField(out, a, "type", QString::fromLatin1(a.mimeType), QString::fromLatin1(b.mimeType));
     compareField(out, a, "charset", QString::fromLatin1(a.charset), QString::fromLatin1(b.charset));
-    compareField(out, a, "encoding", a.encoding, b.encoding);
+    // Assembly writes a 7bit or 8bit body that breaks those encodings' line rules in
+    // quoted-printable or base64 (RFC 2045 2.7, 2.8); the decoded body says whether that lost
+    // anything.
+    if (!isRelabelling(a.encoding, b.encoding)) {
+        compareField(out, a, "encoding", a.encoding, b.encoding);
+    }
     compareField(out, a, "disposition", a.disposition, b.disposition);
     compareField(out, a, "file name", a.fileName, b.fileName);
+    const bool relabelledAsQuotedPrintable
+        = isRelabelling(a.encoding, b.encoding) && b.encoding == QLatin1String("quoted-printable");
+    if (relabelledAsQuotedPrintable && a.digestWithoutFinalLf == b.digest) {
+        return out;
+    }
     if (a.decodedSize != b.decodedSize || a.digest != b.digest) {
         out << QStringLiteral("%1: decoded body differs (%2 bytes before, %3 after)")
                    .arg(entityName(a), QString::number(a.decodedSize), QString::number(b.decodedSize));

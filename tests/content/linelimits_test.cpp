@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// What assembly does so that the wire form keeps to the line rules of RFC 5322 2.1.1 and RFC 2045
+// 2.7-2.8, whatever the caller put in.
+#include <velmo/content.h>
+#include <velmo/headers.h>
+#include <velmo/message.h>
+#include <velmo/util.h>
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Velmo;
+
+namespace {
+
+int longestLine(const QByteArray &wire)
+{
+    int longest = 0;
+    for (const QByteArray &line : wire.split('\n')) {
+        longest = qMax(longest, int(line.size()));
+    }
+    return longest;
+}
+
+} // namespace
+
+class LineLimitsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void bodyEncoding_data();
+    void bodyEncoding();
+    void headerThatRendersNothingIsLeftOut();
+};
+
+void LineLimitsTest::bodyEncoding_data()
+{
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray longLine = "Hello\n" + QByteArray(1200, 'x') + "\nbye\n";
+    QTest::newRow("7bit text with a long line")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << longLine << QByteArray("quoted-printable");
+    QTest::newRow("8bit text with a long line") << QByteArray("text/plain") << int(Headers::Enc8Bit)
+                                                << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                                              "e ")
+                                                       .repeated(300)
+                                                << QByteArray("quoted-printable");
+    QTest::newRow("data with a long line")
+        << QByteArray("application/json") << int(Headers::Enc7Bit) << longLine << QByteArray("base64");
+    QTest::newRow("text with a NUL") << QByteArray("text/plain") << int(Headers::Enc7Bit) << QByteArray("a\0b\n", 4)
+                                     << QByteArray("quoted-printable");
+    QTest::newRow("8-bit text labelled 7bit") << QByteArray("text/plain") << int(Headers::Enc7Bit)
+                                              << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                                            "e\n")
+                                              << QByteArray("8Bit");
+    QTest::newRow("a line of 998 bytes stays")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << QByteArray(998, 'x') + '\n'
+        << QByteArray();
+    QTest::newRow("binary is the caller's choice")
+        << QByteArray("application/octet-stream") << int(Headers::EncBinary) << longLine << QByteArray("binary");
+}
+
+void LineLimitsTest::bodyEncoding()
+{
+    QFETCH(QByteArray, mimeType);
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, written);
+
+    Message message;
+    message.contentType()->setMimeType(mimeType);
+    message.contentType()->setCharset("utf-8");
+    if (encoding != Headers::Enc7Bit) {
+        message.contentTransferEncoding()->setEncoding(Headers::contentEncoding(encoding));
+    }
+    message.setBody(body);
+    message.assemble();
+    const QByteArray wire = message.encodedContent(true);
+
+    static const QRegularExpression cte(QStringLiteral("\nContent-Transfer-Encoding: ([^\r\n]*)\r\n"));
+    QCOMPARE(cte.match(QString::fromLatin1(wire)).captured(1).toLatin1(), written);
+    if (encoding != Headers::EncBinary) {
+        QVERIFY(longestLine(wire) <= 999);
+    }
+
+    Message back;
+    back.setContent(CRLFtoLF(wire));
+    back.parse();
+    QByteArray decoded = back.decodedContent();
+    if (!decoded.endsWith('\n') && body.endsWith('\n')) {
+        decoded += '\n';
+    }
+    QCOMPARE(decoded, body);
+}
+
+// An address list whose every address has no 7-bit form renders nothing; in the head that would
+// be an empty line, the end of the head, with the remaining headers read as the body.
+void LineLimitsTest::headerThatRendersNothingIsLeftOut()
+{
+    Message message;
+    Types::AddrSpec addrSpec;
+    addrSpec.localPart = QStringLiteral("zo\u00eb");
+    addrSpec.domain = QStringLiteral("example.org");
+    Types::Mailbox zoe;
+    zoe.setAddress(addrSpec);
+    message.to()->addAddress(zoe);
+    message.subject()->fromUnicodeString(QStringLiteral("After To"), "utf-8");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Mailbox: 1 address")));
+    const QByteArray head = message.assembleHeaders();
+    QVERIFY2(!head.contains("\n\n") && !head.startsWith('\n'), head.constData());
+    QVERIFY(head.contains("Subject: After To\n"));
+    QVERIFY(!head.contains("To:"));
+}
+
+QTEST_GUILESS_MAIN(LineLimitsTest)
+#include "linelimits_test.moc"

@@ -6,7 +6,9 @@ set -euo pipefail
 
 # The Python module, its tests and velmo-archive (built by scripts/test.sh).
 python_packages=(python3-dev pybind11-dev python3-pytest python3-distributed)
-packages=(cmake ninja-build g++ pkg-config qtbase5-dev libuchardet-dev "${python_packages[@]}" "$@")
+# python3 and libgmime-3.0-dev are the two independent readers of the interoperability test.
+readers=(python3 libgmime-3.0-dev)
+packages=(cmake ninja-build g++ pkg-config qtbase5-dev libuchardet-dev "${python_packages[@]}" "${readers[@]}" "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

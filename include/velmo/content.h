@@ -70,7 +70,10 @@ public:
     void parse();
     /** Stores a freshly assembled head in this entity and its descendants (unless frozen). */
     void assemble();
-    /** The head built from the header objects, folded; empty headers are left out. */
+    /**
+     * The head built from the header objects, folded; empty headers are left out. A head that
+     * would not fit in a QByteArray (2 GiB) is empty, and a warning is logged.
+     */
     virtual QByteArray assembleHeaders();
 
     // Header list

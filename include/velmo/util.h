@@ -24,7 +24,10 @@ class Message;
 VELMO_EXPORT QByteArray CRLFtoLF(const QByteArray &s);
 /** The same for a NUL-terminated string. */
 VELMO_EXPORT QByteArray CRLFtoLF(const char *s);
-/** Every LF becomes CR LF, unless the data already uses CR LF. */
+/**
+ * Every LF becomes CR LF, unless the data already uses CR LF (its first LF follows a CR). When
+ * the result would not fit in a QByteArray (2 GiB), it is empty and a warning is logged.
+ */
 VELMO_EXPORT QByteArray LFtoCRLF(const QByteArray &s);
 /** Every CR becomes LF, unless the data uses CR LF. */
 VELMO_EXPORT QByteArray CRtoLF(const QByteArray &s);
@@ -39,7 +42,11 @@ VELMO_EXPORT bool isUsAscii(const QString &s);
 VELMO_EXPORT void removeQuotes(QByteArray &str);
 /** The same for Unicode text. */
 VELMO_EXPORT void removeQuotes(QString &str);
-/** Escapes '"' and '\', and puts the text in double quotes when it needs them or @p forceQuotes is set. */
+/**
+ * Escapes '"' and '\', and puts the text in double quotes when it needs them or @p forceQuotes
+ * is set. When the result would not fit in an array (2 GiB), @p str becomes empty and a warning
+ * is logged.
+ */
 VELMO_EXPORT void addQuotes(QByteArray &str, bool forceQuotes);
 /** The same for Unicode text. */
 VELMO_EXPORT void addQuotes(QString &str, bool forceQuotes);

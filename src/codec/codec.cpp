@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "codec/codec_p.h"
 
-#include <limits>
+#include "util/sizelimits.h"
+
 #include <memory>
 
 namespace Tarsk {
@@ -24,20 +25,23 @@ constexpr NamedCodec namedCodecs[] = {
     {"x-velmo-rfc2231", rfc2231Codec},
 };
 
-// The most a QByteArray holds; a bound beyond it can only give a truncated result.
-constexpr qint64 kMaxByteArraySize = std::numeric_limits<int>::max() - 64;
-
-// Runs a coder over all of @p src into one buffer sized by the codec's bound, then cuts it.
+// Runs a coder over all of @p src into one buffer sized by the codec's bound, then cuts it. A
+// bound beyond @p limit gets a buffer of the limit; should the data need more, there is no result.
 template<typename Coder, typename Step>
-QByteArray runOnce(Coder *coder, const QByteArray &src, qint64 bound, Step step)
+QByteArray runOnce(Coder *coder, const QByteArray &src, qint64 bound, qint64 limit, Step step, const char *what)
 {
     std::unique_ptr<Coder> owner(coder);
-    QByteArray result(int(qMin(bound, kMaxByteArraySize)), Qt::Uninitialized);
+    limit = limit < 0 ? Velmo::maxByteArraySize : qMin(limit, Velmo::maxByteArraySize);
+    QByteArray result(int(qMin(bound, limit)), Qt::Uninitialized);
     const char *scursor = src.constData();
     char *dcursor = result.data();
     const char *const dend = dcursor + result.size();
-    (coder->*step)(scursor, scursor + src.size(), dcursor, dend);
-    coder->finish(dcursor, dend);
+    const bool done = (coder->*step)(scursor, scursor + src.size(), dcursor, dend) && coder->finish(dcursor, dend);
+    if (!done) {
+        // The bound holds every result, so only one beyond the limit stops short.
+        Velmo::warnTooLarge(what, limit);
+        return QByteArray();
+    }
     result.truncate(int(dcursor - result.constData()));
     return result;
 }
@@ -66,14 +70,16 @@ Codec *Codec::codecForName(const QByteArray &name)
     return codecForName(name.constData());
 }
 
-QByteArray Codec::encode(const QByteArray &src, NewlineType newline) const
+QByteArray Codec::encode(const QByteArray &src, NewlineType newline, qint64 limit) const
 {
-    return runOnce(makeEncoder(newline), src, maxEncodedSizeFor(src.size(), newline), &Encoder::encode);
+    return runOnce(
+        makeEncoder(newline), src, maxEncodedSizeFor(src.size(), newline), limit, &Encoder::encode, "Codec::encode");
 }
 
-QByteArray Codec::decode(const QByteArray &src, NewlineType newline) const
+QByteArray Codec::decode(const QByteArray &src, NewlineType newline, qint64 limit) const
 {
-    return runOnce(makeDecoder(newline), src, maxDecodedSizeFor(src.size(), newline), &Decoder::decode);
+    return runOnce(
+        makeDecoder(newline), src, maxDecodedSizeFor(src.size(), newline), limit, &Decoder::decode, "Codec::decode");
 }
 
 } // namespace Tarsk

@@ -56,10 +56,12 @@ public:
     /** The codec's canonical name. */
     virtual const char *name() const = 0;
 
-    /** Encodes all of @p src in one call, finishing included. */
-    QByteArray encode(const QByteArray &src, NewlineType newline = NewlineLF) const;
-    /** Decodes all of @p src in one call, finishing included. */
-    QByteArray decode(const QByteArray &src, NewlineType newline = NewlineLF) const;
+    /** Encodes all of @p src in one call, finishing included. A result longer than @p limit
+     *  bytes (by default, than a QByteArray holds) is not made: the result is empty and a
+     *  warning is logged. */
+    QByteArray encode(const QByteArray &src, NewlineType newline = NewlineLF, qint64 limit = -1) const;
+    /** Decodes all of @p src in one call, finishing included, with the same @p limit. */
+    QByteArray decode(const QByteArray &src, NewlineType newline = NewlineLF, qint64 limit = -1) const;
 
 protected:
     Codec() = default;

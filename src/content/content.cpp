@@ -6,6 +6,7 @@
 #include "content/headerblock_p.h"
 #include "headers/linebreaks_p.h"
 #include "util/logging.h"
+#include "util/sizelimits.h"
 
 #include <velmo/content.h>
 #include <velmo/headerparsing.h>
@@ -269,11 +270,15 @@ QByteArray Content::assembleHeaders()
         // end the line early and let the rest pose as a header field of its own. A header that
         // renders nothing (every address in it left out) would make an empty line, the end of
         // the head.
-        const QByteArray line = h->as7BitString(true);
-        if (line.isEmpty()) {
+        const QByteArray rendered = h->as7BitString(true);
+        if (rendered.isEmpty()) {
             continue;
         }
-        head += foldHeader(Headers::blankLineBreaks(line));
+        const QByteArray line = foldHeader(Headers::blankLineBreaks(rendered));
+        if (!fitsInByteArray(qint64(head.size()) + line.size() + 1, "Content::assembleHeaders")) {
+            return QByteArray();
+        }
+        head += line;
         head += '\n';
     }
     return head;

@@ -7,6 +7,7 @@
 #include "content/content_p.h"
 #include "util/bytestatistics.h"
 #include "util/codeclookup.h"
+#include "util/textconversion.h"
 #include "util/undeclaredcharset.h"
 
 #include <velmo/content.h>
@@ -344,7 +345,7 @@ QString Content::decodedText(bool trimWhitespace, bool removeTrailingNewlines)
     if (!d_ptr->decodeTextInPlace(this)) {
         return QString();
     }
-    QString s = readingCodec(this, d_ptr->body)->toUnicode(d_ptr->body);
+    QString s = toUnicodeWithin(readingCodec(this, d_ptr->body), d_ptr->body, "Content::decodedText");
     int end = s.size();
     if (trimWhitespace) {
         while (end > 0 && s.at(end - 1).isSpace()) {
@@ -363,7 +364,7 @@ QString Content::decodedText(bool trimWhitespace, bool removeTrailingNewlines)
 
 void Content::fromUnicodeString(const QString &s)
 {
-    d_ptr->body = textCodec(this)->fromUnicode(s);
+    d_ptr->body = fromUnicodeWithin(textCodec(this), s, "Content::fromUnicodeString");
     contentTransferEncoding(true)->setDecoded(true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "headers/asciicase_p.h"
 #include "headers/headerfactory_p.h"
+#include "util/sizelimits.h"
 
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
@@ -14,7 +15,6 @@
 #include <QtGlobal>
 
 #include <cstring>
-#include <limits>
 
 namespace Velmo {
 
@@ -173,6 +173,11 @@ Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end)
     }
     const char *const value = data + valueStart;
     const size_t valueLen = size_t(end - valueStart);
+    // A header value becomes text, and a few charsets give several characters per byte: a value
+    // that might not fit in a QString is not read, and the header stays empty.
+    if (!fitsWithin(qint64(valueLen), maxStringSize / 8, "reading a header field")) {
+        return header;
+    }
     if (continued) {
         header->from7BitString(unfoldHeader(value, valueLen));
     } else {
@@ -206,7 +211,10 @@ QByteArray unfoldHeader(const char *header, size_t headerSize)
     if (headerSize == 0) {
         return result;
     }
-    headerSize = qMin(headerSize, size_t(std::numeric_limits<int>::max()));
+    if (headerSize > size_t(maxByteArraySize)) {
+        warnTooLarge("unfoldHeader", maxByteArraySize);
+        return result;
+    }
     result.reserve(int(headerSize));
     const char *const end = header + headerSize;
     const char *pos = header;
@@ -254,7 +262,7 @@ QByteArray foldHeader(const QByteArray &header)
     // The output is built in one pass. A break is inserted in front of a blank that was already
     // copied, but always one on the current line, so each insertion moves less than a line.
     QByteArray out;
-    out.reserve(header.size() + header.size() / 32 + 2);
+    out.reserve(int(qMin<qint64>(maxByteArraySize, header.size() + header.size() / 32 + 2)));
     out.append(header.constData(), colon + 1);
     // Offsets into out; 0 means "none" (offset 0 is never a break). The first line keeps the
     // start of the value: some readers (Python's email package) keep the blank in front of a
@@ -269,6 +277,11 @@ QByteArray foldHeader(const QByteArray &header)
     const char *const end = header.constData() + header.size();
     for (const char *src = header.constData() + colon + 1;;) {
         while (breakAt != 0 && out.size() - lineBegin > maxLineLength) {
+            // Each break makes the result a byte longer than the input: it cannot outgrow what
+            // an array holds unless what is written and what is left already fill one.
+            if (!fitsInByteArray(qint64(out.size()) + (end - src) + 1, "foldHeader")) {
+                return QByteArray();
+            }
             const int at = preferredAt != 0 ? preferredAt : breakAt;
             out.insert(at, '\n');
             lineBegin = at + 1;

@@ -3,10 +3,10 @@
 #include "headers/charsetcache.h"
 #include "headers/headers_p.h"
 #include "headers/linebreaks_p.h"
+#include "util/sizelimits.h"
 
 #include <velmo/content.h>
 
-#include <climits>
 #include <cstring>
 
 namespace Velmo {
@@ -29,9 +29,12 @@ Base::~Base()
 
 void Base::from7BitString(const char *s, size_t len)
 {
-    // QByteArray lengths are int; a longer value is read up to that bound.
-    const int size = len > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(len);
-    from7BitString(QByteArray::fromRawData(s, size));
+    // QByteArray lengths are int: a longer value is not read at all, rather than cut short.
+    if (len > size_t(maxByteArraySize)) {
+        warnTooLarge("Base::from7BitString", maxByteArraySize);
+        len = 0;
+    }
+    from7BitString(QByteArray::fromRawData(s, static_cast<int>(len)));
 }
 
 const char *Base::type() const { return ""; }

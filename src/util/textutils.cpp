@@ -3,6 +3,8 @@
 
 #include "util/addressspecials.h"
 #include "util/logging.h"
+#include "util/sizelimits.h"
+#include "util/textutils_p.h"
 #include "util/uniquetoken.h"
 
 #include <cstring>
@@ -44,7 +46,9 @@ QByteArray CRLFtoLF(const QByteArray &s)
 
 QByteArray CRLFtoLF(const char *s) { return CRLFtoLF(QByteArray(s)); }
 
-QByteArray LFtoCRLF(const QByteArray &s)
+QByteArray LFtoCRLF(const QByteArray &s) { return LFtoCRLF(s, maxByteArraySize); }
+
+QByteArray LFtoCRLF(const QByteArray &s, qint64 limit)
 {
     const char *const begin = s.constData();
     const char *const end = begin + s.size();
@@ -54,11 +58,15 @@ QByteArray LFtoCRLF(const QByteArray &s)
     if (!lf || (lf > begin && lf[-1] == '\r')) {
         return s;
     }
-    int lineEnds = 0;
+    // One pass counts the line ends, so that the result is sized once; a second writes it.
+    qint64 lineEnds = 0;
     for (const char *p = lf; p; p = nextLF(p + 1)) {
         ++lineEnds;
     }
-    QByteArray result(s.size() + lineEnds, Qt::Uninitialized);
+    if (!fitsWithin(s.size() + lineEnds, limit, "LFtoCRLF")) {
+        return QByteArray();
+    }
+    QByteArray result(int(s.size() + lineEnds), Qt::Uninitialized);
     char *out = result.data();
     const char *from = begin;
     for (; lf; lf = nextLF(lf + 1)) {
@@ -143,7 +151,7 @@ template<typename Text>
 void addQuotesTo(Text &str, bool forceQuotes, int scanLength)
 {
     const bool quote = forceQuotes || needsQuotes(str, scanLength);
-    int escapes = 0;
+    qint64 escapes = 0;
     for (const auto c : qAsConst(str)) {
         const char16_t unit = unitOf(c);
         escapes += (unit == '"' || unit == '\\') ? 1 : 0;
@@ -151,8 +159,12 @@ void addQuotesTo(Text &str, bool forceQuotes, int scanLength)
     if (escapes == 0 && !quote) {
         return;
     }
+    if (!fitsWithin(str.size() + escapes + 2, sizeLimitOf(str), "addQuotes")) {
+        str.clear();
+        return;
+    }
     Text result;
-    result.reserve(str.size() + escapes + 2);
+    result.reserve(int(str.size() + escapes + 2));
     if (quote) {
         result += '"';
     }

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVector>
 
+class QIODevice;
+
 namespace Velmo {
 
 class ContentData;
@@ -118,10 +120,27 @@ public:
 
     // Bodies
 
-    /** The entity in wire form; with @p useCrLf every line ends in CR LF. */
+    /**
+     * The entity in wire form; with @p useCrLf every line ends in CR LF (unless the wire form
+     * uses CR LF already, as LFtoCRLF() decides). A wire form that would not fit in a QByteArray
+     * (2 GiB) gives an empty result and a warning: writeTo() writes any size.
+     */
     QByteArray encodedContent(bool useCrLf = false);
-    /** The body in wire form, children and encapsulated message included. */
+    /** The body in wire form, children and encapsulated message included; empty, with a
+     *  warning, when it would not fit in a QByteArray. */
     QByteArray encodedBody();
+    /**
+     * Writes to @p device exactly what encodedContent(@p useCrLf) gives, without building it in
+     * memory: heads and bodies are written from where they lie and transfer encodings are
+     * applied a piece at a time, so a message of any size can be written. The exception is an
+     * attached message held in a transfer encoding, which is built whole first and must fit in
+     * a QByteArray. The device is neither opened nor closed.
+     *
+     * Returns true when everything was written; false (with a warning) for a null device or
+     * one not open for writing, and false when a write fails or an attached message does not
+     * fit, in which case what was written before stays written.
+     */
+    bool writeTo(QIODevice *device, bool useCrLf = false);
     /**
      * The body with its transfer encoding undone (a quoted-printable body without the line end
      * of its last line). For a "message/rfc822" entity, the encapsulated message in wire form

@@ -68,8 +68,8 @@ public:
     // @p bytes with the transfer encoding @p encoding undone; the identity encodings give
     // @p bytes itself, which may be a view.
     static QByteArray transferDecoded(const QByteArray &bytes, Headers::contentEncoding encoding);
-    // @p bytes in the transfer encoding @p encoding, quoted-printable or base64.
-    static QByteArray transferEncoded(const QByteArray &bytes, Headers::contentEncoding encoding);
+    // How the wire form writes a body in @p encoding, quoted-printable or base64.
+    static WireForm::Coding wireCoding(Headers::contentEncoding encoding);
     // The Content-Transfer-Encoding of @p q, or what an entity without one has (read without
     // making the header).
     static const Headers::ContentTransferEncoding &transferEncoding(Content *q);
@@ -166,7 +166,7 @@ public:
 
 private:
     // The part of the body's wire form that precedes children and encapsulated message.
-    QByteArray ownWireBody(Content *q);
+    WireForm::Piece ownWireBody(Content *q);
     // True when the wire form of the body begins with the line break in front of the first
     // delimiter of a multipart, whose own part is @p own.
     bool delimiterLeads(Content *q, const QByteArray &own) const;

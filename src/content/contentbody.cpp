@@ -7,6 +7,7 @@
 #include "content/content_p.h"
 #include "util/bytestatistics.h"
 #include "util/codeclookup.h"
+#include "util/logging.h"
 #include "util/textconversion.h"
 #include "util/undeclaredcharset.h"
 
@@ -15,6 +16,7 @@
 #include <velmo/message.h>
 #include <velmo/util.h>
 
+#include <QIODevice>
 #include <QTextCodec>
 
 #include <array>
@@ -146,17 +148,17 @@ void ContentData::fitTransferEncoding(Content *q)
     }
 }
 
-QByteArray ContentData::ownWireBody(Content *q)
+WireForm::Piece ContentData::ownWireBody(Content *q)
 {
     if (frozen) {
         const QByteArray saved = savedBody();
-        return saved.isEmpty() ? body : saved;
+        return {saved.isEmpty() ? body : saved};
     }
     if (q->bodyAsMessage() || body.isEmpty()) {
-        return QByteArray();
+        return {};
     }
     const Headers::ContentTransferEncoding &cte = transferEncoding(q);
-    return cte.needToEncode() ? transferEncoded(body, cte.encoding()) : body;
+    return {body, cte.needToEncode() ? wireCoding(cte.encoding()) : WireForm::AsIs};
 }
 
 const Headers::ContentTransferEncoding &ContentData::transferEncoding(Content *q)
@@ -167,15 +169,9 @@ const Headers::ContentTransferEncoding &ContentData::transferEncoding(Content *q
     return cte ? *cte : none;
 }
 
-QByteArray ContentData::transferEncoded(const QByteArray &bytes, Headers::contentEncoding encoding)
+WireForm::Coding ContentData::wireCoding(Headers::contentEncoding encoding)
 {
-    if (encoding == Headers::EncQuotedPrintable) {
-        return Tarsk::quotedPrintableEncode(bytes, false);
-    }
-    QByteArray encoded;
-    Tarsk::base64Encode(bytes, encoded, true);
-    encoded += '\n';
-    return encoded;
+    return encoding == Headers::EncQuotedPrintable ? WireForm::QuotedPrintable : WireForm::Base64;
 }
 
 bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
@@ -188,10 +184,10 @@ Content *ContentData::openForWriting(Content *q, bool withHead, WireForm &out)
 {
     for (;;) {
         ContentData *const d = q->d_ptr;
-        const QByteArray own = d->ownWireBody(q);
+        const WireForm::Piece own = d->ownWireBody(q);
         if (withHead) {
             out += d->head;
-            out += separator(d, own, d->delimiterLeads(q, own));
+            out += separator(d, own.bytes, d->delimiterLeads(q, own.bytes));
         }
         out += own;
         if (d->frozen) {
@@ -203,7 +199,12 @@ Content *ContentData::openForWriting(Content *q, bool withHead, WireForm &out)
             const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
             if (cte && cte->needToEncode()) {
                 const bool base64 = cte->encoding() == Headers::EncBase64;
-                out += transferEncoded(message->encodedContent(base64), cte->encoding());
+                // Built whole, so it must fit in an array; an empty wire form means it did not.
+                const QByteArray wire = message->encodedContent(base64);
+                if (wire.isEmpty()) {
+                    out.fail();
+                }
+                out += WireForm::Piece {wire, wireCoding(cte->encoding())};
                 return nullptr;
             }
             q = message.data();
@@ -256,14 +257,25 @@ QByteArray Content::encodedContent(bool useCrLf)
 {
     WireForm out;
     ContentData::writeWireForm(this, true, out);
-    return useCrLf ? LFtoCRLF(out.joined()) : out.joined();
+    return out.joined(useCrLf, "Content::encodedContent");
 }
 
 QByteArray Content::encodedBody()
 {
     WireForm out;
     ContentData::writeWireForm(this, false, out);
-    return out.joined();
+    return out.joined(false, "Content::encodedBody");
+}
+
+bool Content::writeTo(QIODevice *device, bool useCrLf)
+{
+    if (!device || !device->isWritable()) {
+        qCWarning(VELMO_LOG) << "Content::writeTo: the device is not open for writing";
+        return false;
+    }
+    WireForm out;
+    ContentData::writeWireForm(this, true, out);
+    return out.writeTo(device, useCrLf);
 }
 
 // Decoding

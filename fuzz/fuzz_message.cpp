@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Whole messages: parse, walk, decode every leaf, classify, assemble, encode, and parse the output
-// again. Nothing may crash, leak or read out of bounds, whatever the bytes.
+// Whole messages: parse, walk, decode every leaf, classify, assemble, encode, stream, and parse
+// the output again; then remove every attachment and write what is left. Nothing may crash, leak
+// or read out of bounds, whatever the bytes.
 #include <velmo/velmo.h>
+
+#include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,12 +32,10 @@ void walk(Content *c)
         (void)isCryptoPart(c);
         return;
     }
-    // One look-up per container: indexForContent searches the list, so one per child would make
-    // the walk itself quadratic in the number of parts.
-    const ContentIndex last = c->indexForContent(children.last());
-    (void)last.toString();
-    require(c->content(last) == children.last());
     for (Content *child : children) {
+        // Every entity knows its place: the look-up costs the depth, not the number of parts.
+        const ContentIndex index = c->indexForContent(child);
+        require(c->content(index) == child);
         walk(child);
     }
 }
@@ -72,6 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)message.subject()->asUnicodeString();
     (void)message.from()->asUnicodeString();
     message.assemble();
-    parseAgain(message.encodedContent(true));
+    const QByteArray wire = message.encodedContent(true);
+    QBuffer streamed;
+    streamed.open(QIODevice::WriteOnly);
+    require(message.writeTo(&streamed, true) && streamed.data() == wire);
+    parseAgain(wire);
+
+    for (Content *attachment : message.attachments()) {
+        attachment->parent()->removeContent(attachment, true);
+    }
+    walk(&message);
+    message.assemble();
+    (void)message.encodedContent(false);
     return 0;
 }

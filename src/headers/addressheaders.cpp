@@ -368,10 +368,14 @@ VELMO_HEADER_TYPE_IMPL(ReturnPath, "Return-Path")
 // the name stays available through mailbox().
 QByteArray ReturnPath::as7BitString(bool withHeaderType) const
 {
+    Q_D(const ReturnPath);
     if (isEmpty()) {
         return {};
     }
-    Q_D(const ReturnPath);
+    if (!hasWireForm(d->mailbox)) {
+        warnLeftOut(1, d->mailbox);
+        return {};
+    }
     QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
     rv += '<';
     rv += d->mailbox.address();

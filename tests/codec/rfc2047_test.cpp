@@ -59,6 +59,9 @@ void Rfc2047Test::decode_data()
     QTest::newRow("character split between words")
         << QByteArray("=?utf-8?q?J=C3?= =?utf-8?q?=B6rg?=") << QStringLiteral("Jörg");
     QTest::newRow("stray '?' in the text") << QByteArray("=?utf-8?q?a?b?=") << QStringLiteral("a?b");
+    // Each ISO-2022-JP word ends in ASCII (RFC 1468); the next one's ESC $ B follows its ESC ( B.
+    QTest::newRow("ISO-2022-JP words one after another")
+        << QByteArray("=?iso-2022-jp?B?GyRCRnwbKEI=?= =?iso-2022-jp?B?GyRCS1wbKEI=?=") << QStringLiteral("日本");
     // malformed words stay literal
     QTest::newRow("truncated word") << QByteArray("=?utf-8?q?abc") << QStringLiteral("=?utf-8?q?abc");
     QTest::newRow("truncated word before a good one")

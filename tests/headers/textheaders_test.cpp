@@ -22,6 +22,7 @@ private Q_SLOTS:
     void charsets();
     void roundTrip_data();
     void roundTrip();
+    void utf7IsWrittenAsUtf8();
     void lineBreaksStayEncoded_data();
     void lineBreaksStayEncoded();
 };
@@ -99,6 +100,20 @@ void TextHeadersTest::roundTrip_data()
     QTest::newRow("latin-1 words") << QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln") << QByteArray("iso-8859-1");
     QTest::newRow("euro needs utf-8") << QStringLiteral("100 \u20ac only") << QByteArray("iso-8859-1");
     QTest::newRow("cjk in utf-8") << QStringLiteral("\u65e5\u672c\u8a9e subject") << QByteArray("utf-8");
+    QTest::newRow("cjk in iso-2022-jp") << QStringLiteral("\u65e5\u672c\u8a9e").repeated(12)
+                                        << QByteArray("iso-2022-jp");
+    QTest::newRow("text like an encoded word") << QStringLiteral("=?utf-8?q?x?=") << QByteArray("utf-8");
+    QTest::newRow("long word") << QStringLiteral("x").repeated(1000) << QByteArray("utf-8");
+}
+
+// RFC 2047 1: a charset whose bytes look like ASCII is never written bare. A UTF-7 subject read
+// from the wire goes back out as UTF-8, not as the literal "Fr+APY-sche".
+void TextHeadersTest::utf7IsWrittenAsUtf8()
+{
+    Subject s;
+    s.from7BitString("=?utf-7?Q?Fr+APY-sche?=");
+    QCOMPARE(s.asUnicodeString(), QStringLiteral("Fr\u00f6sche"));
+    QCOMPARE(s.as7BitString(false), QByteArray("=?utf-8?B?RnLDtnNjaGU=?="));
 }
 
 void TextHeadersTest::roundTrip()

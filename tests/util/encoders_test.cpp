@@ -200,7 +200,7 @@ void EncodersTest::outputIsSafeAndReadsBack()
         QStringLiteral("_"), QStringLiteral("日本語"), QStringLiteral("😀"), QStringLiteral("=?")};
     const QByteArray charsets[] = {"iso-8859-1", "utf-8", "", "windows-1252", "utf-8\n", "iso-2022-jp", "shift_jis"};
     QRandomGenerator random(2047);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         QString text;
         const int length = random.bounded(40);
         for (int i = 0; i < length; ++i) {

@@ -21,14 +21,32 @@ class Message;
 
 /**
  * A MIME entity (RFC 2045): a head of header objects, a body, and for a multipart or an
- * encapsulated message its child entities. Raw data handed in uses LF line ends.
+ * encapsulated message its child entities. Raw data handed in uses LF line ends (CRLFtoLF()
+ * converts received data first).
  *
  * Reading: setContent(), parse(), then the typed accessors and decodedContent()/decodedText().
  * Writing: set headers and the body or add children, assemble(), then encodedContent().
+ *
+ * Every byte sequence is a valid input: parse() never fails. A header value that does not
+ * parse leaves its header object with what its class keeps of bad input (see the class), and
+ * structure that cannot be read stays body (see parse()).
+ *
+ * @warning Reads can change an entity. The typed accessors (contentType() and the others here,
+ * the message headers of Message and NewsArticle) take a @p create flag that defaults to true:
+ * asking for a header the head lacks appends a new empty header object, which headers(),
+ * hasHeader() and headerByType() then see. An empty header is left out of assembleHeaders(),
+ * so an assembled head never gains an empty field from a read; pass false to look without
+ * creating. decodedContent(), decodedText() and the other body functions create an empty
+ * Content-Transfer-Encoding and Content-Type the same way, and decodedText() stores a text
+ * body decoded (see there).
+ *
+ * An entity owns its header objects and its children. A tree is used from one thread at a
+ * time; different trees may be used in different threads at once.
  */
 class VELMO_EXPORT Content
 {
 public:
+    /** A list of entities, as contents() and attachments() return them; it owns none of them. */
     typedef QVector<Content *> List;
 
     /** An empty entity below @p parent; the parent's list of children is not changed. */
@@ -48,14 +66,26 @@ public:
     QByteArray head() const;
     /** Stores @p head, adding a final LF when it has none. */
     void setHead(const QByteArray &head);
-    /** The body as stored: encoded, or decoded when the Content-Transfer-Encoding says so. */
+    /**
+     * The body as stored, a copy: in its transfer encoding as received, or decoded when the
+     * Content-Transfer-Encoding is marked decoded (after decodedText(), fromUnicodeString(),
+     * or changeEncoding() of a text entity). Empty for a multipart after parse(), whose body
+     * lives in its children.
+     */
     QByteArray body() const;
+    /**
+     * Stores a copy of @p body as it is, in the state that the decoded flag of the
+     * Content-Transfer-Encoding states (a new entity's flag says decoded, so the bytes are
+     * transfer encoded on output as that header's encoding asks). Children are not touched.
+     */
     void setBody(const QByteArray &body);
-    /** The text before the first boundary of a multipart body. */
+    /** The text before the first boundary of a multipart body; empty when there is none. */
     QByteArray preamble() const;
+    /** Sets the text written before the first boundary; only a multipart writes it. */
     void setPreamble(const QByteArray &preamble);
-    /** The text after the closing boundary of a multipart body. */
+    /** The text after the closing boundary of a multipart body; empty when there is none. */
     QByteArray epilogue() const;
+    /** Sets the text written after the closing boundary; only a multipart writes it. */
     void setEpilogue(const QByteArray &epilogue);
     /** True when there is a head, a body or a child entity. */
     bool hasContent() const;
@@ -68,7 +98,17 @@ public:
 
     // Parsing and assembly
 
-    /** Builds header objects and the MIME tree from head and body. Never fails. */
+    /**
+     * Builds header objects and the MIME tree from head and body; never fails. An entity
+     * without Content-Type gets its default one (text/plain, or message/rfc822 inside a
+     * "multipart/digest"); a multipart whose boundary or delimiters cannot be found becomes
+     * "text/plain; charset=US-ASCII", its body kept as it is; a text body held without transfer
+     * encoding that carries uuencoded or yEnc files becomes a "multipart/mixed" of the text and
+     * the files (an article with one piece of a file posted in several becomes
+     * "message/partial"). Structure stops at a depth of 100 levels (8 levels of
+     * transfer-encoded messages); deeper bodies stay leaves. Earlier header objects and
+     * children are deleted first: pointers to them become invalid.
+     */
     void parse();
     /** Stores a freshly assembled head in this entity and its descendants (unless frozen). */
     void assemble();
@@ -86,6 +126,10 @@ public:
     Headers::Base *headerByType(const char *type) const;
     /** Every header named @p type, in head order. */
     QVector<Headers::Base *> headersByType(const char *type) const;
+    /**
+     * True when a header named @p type (ignoring case) is in the list, also one that a typed
+     * accessor created empty and that an assembled head leaves out.
+     */
     bool hasHeader(const char *type) const;
     /**
      * Appends @p h and takes ownership. A null @p h is refused with a warning: nothing changes
@@ -100,21 +144,40 @@ public:
     bool setHeader(Headers::Base *h);
     /** Deletes the first header named @p type; false when there is none. */
     bool removeHeader(const char *type);
-    /** The first header of class @p T; created empty and appended when missing and @p create is set. */
+    /**
+     * The first header of class @p T (a Headers::Generic of the same name does not count).
+     * When there is none: null, or with @p create a new empty @p T appended to the list and
+     * returned. The entity keeps ownership.
+     */
     template<typename T>
     T *header(bool create = false);
 
     /**
      * @name MIME headers
-     * Each is header<T>(create) of its class: created empty and appended when missing and
-     * @p create is set (an empty header is left out of an assembled head).
+     * Each is header<T>(create) of its class, owned by the entity.
+     *
+     * @warning These accessors create by default: when the head has no such header, a read
+     * such as `contentDisposition()->filename()` appends a new empty header object and returns
+     * it. The assembled head leaves it out as long as it stays empty, but headers() and
+     * hasHeader() see it. Pass false to look without creating; the result is then null when
+     * the header is missing. After parse() a Content-Type is always there: parsing gives an
+     * entity without one its default type (text/plain, or message/rfc822 in a digest).
      */
     ///@{
+    /** The Content-Type (RFC 2045 5). Creates an empty one when missing and @p create is set. */
     Headers::ContentType *contentType(bool create = true);
+    /**
+     * The Content-Transfer-Encoding (RFC 2045 6). Creates an empty one (7bit, decoded) when
+     * missing and @p create is set.
+     */
     Headers::ContentTransferEncoding *contentTransferEncoding(bool create = true);
+    /** The Content-Disposition (RFC 2183). Creates an empty one when missing and @p create is set. */
     Headers::ContentDisposition *contentDisposition(bool create = true);
+    /** The Content-Description (RFC 2045 8). Creates an empty one when missing and @p create is set. */
     Headers::ContentDescription *contentDescription(bool create = true);
+    /** The Content-Location (RFC 2557 4.2). Creates an empty one when missing and @p create is set. */
     Headers::ContentLocation *contentLocation(bool create = true);
+    /** The Content-ID (RFC 2045 7). Creates an empty one when missing and @p create is set. */
     Headers::ContentID *contentID(bool create = true);
     ///@}
 
@@ -142,22 +205,67 @@ public:
      */
     bool writeTo(QIODevice *device, bool useCrLf = false);
     /**
-     * The body with its transfer encoding undone (a quoted-printable body without the line end
-     * of its last line). For a "message/rfc822" entity, the encapsulated message in wire form
-     * (LF line ends), as it is saved to a file.
+     * The body with its transfer encoding undone, a copy the caller owns. A 7bit, 8bit or
+     * quoted-printable body comes without the line end of its last line; base64, uuencoded
+     * and binary bodies give their bytes exactly. Broken encoded data gives what the decoder
+     * made of it. For a "message/rfc822" entity, the encapsulated message in wire form (LF
+     * line ends), as it is saved to a file. Empty for an entity without body.
+     *
+     * A body held decoded is returned as stored. So after decodedText() of a text entity
+     * (which stores the body decoded, with a final LF) the result ends in exactly one LF: for
+     * a 7bit, 8bit or quoted-printable body one LF more than before that call.
+     *
+     * Reading creates: an entity without Content-Transfer-Encoding gains an empty one in
+     * headers() (left out of the assembled head).
      */
     QByteArray decodedContent();
     /**
-     * The body of a text entity as Unicode; empty for other entities. A body whose Content-Type
-     * names no charset, or US-ASCII, is read as UTF-8 when its bytes are valid UTF-8, otherwise
-     * in defaultCharset().
+     * The body of a text entity as Unicode; empty for other entities. Without @p trimWhitespace
+     * and @p removeTrailingNewlines the line end of the last line is removed; with
+     * @p removeTrailingNewlines every trailing LF; with @p trimWhitespace every trailing white
+     * space. Bytes the charset cannot read become U+FFFD.
+     *
+     * The charset is that of the Content-Type. A body whose Content-Type names no charset, or
+     * US-ASCII, is read as UTF-8 when its bytes are valid UTF-8, else in the charset that
+     * detectCharset() guesses (when charsetDetectionEnabled() and there is enough 8-bit text),
+     * else in defaultCharset().
+     *
+     * @warning Reading the text changes the entity, visibly:
+     * - a text body held in a transfer encoding is decoded in place and a final LF is added
+     *   when it has none; the Content-Transfer-Encoding keeps its encoding but is marked
+     *   decoded. body() then returns the decoded bytes, decodedContent() the same bytes with
+     *   their final LF, and encodedContent() writes the body encoded afresh (quoted-printable
+     *   and base64), which need not be the bytes received. A frozen entity still writes the
+     *   bytes it received.
+     * - when the Content-Type names a charset that QTextCodec does not know, the text is read
+     *   in the locale's codec and that codec's name is written into the "charset" parameter,
+     *   so an assembled head names it from then on.
+     * - an entity without Content-Type or Content-Transfer-Encoding gains empty ones in
+     *   headers() (left out of the assembled head).
+     *
+     * To read the text and leave the entity alone, read it from a copy: a new entity given
+     * encodedContent() with setContent() and parsed.
      */
     QString decodedText(bool trimWhitespace = false, bool removeTrailingNewlines = false);
-    /** Stores @p s as the body in the entity's charset. */
+    /**
+     * Stores @p s as the body in the entity's charset (that of its Content-Type, else
+     * defaultCharset()), marked decoded: it is transfer encoded on output as the
+     * Content-Transfer-Encoding says, whose encoding is not changed (encodingsForData() helps
+     * to choose one). A charset QTextCodec does not know is replaced, in the Content-Type too,
+     * by the locale's codec.
+     */
     void fromUnicodeString(const QString &s);
-    /** Changes the transfer encoding used on output. */
+    /**
+     * Changes the transfer encoding used on output to @p e. A text entity is decoded in place
+     * first (as decodedText() does) and encoded in @p e when written. Another entity can only
+     * be changed to base64: its body is decoded and stored in base64; any other @p e leaves it
+     * alone. Nothing happens when @p e is the current encoding.
+     */
     void changeEncoding(Headers::contentEncoding e);
-    /** The first text entity in this subtree, or null. */
+    /**
+     * The first text entity in this subtree in document order (this one, when it is text), or
+     * null. An entity without Content-Type counts as text. Owned by the tree.
+     */
     Content *textContent();
     /** The length of the body as stored; for a base64 part, the base64 length of that many bytes. */
     int size();
@@ -231,10 +339,15 @@ public:
      * message and when @p parent lies below this entity.
      */
     void setParent(Content *parent);
+    /** True when this entity has no parent. */
     bool isTopLevel() const;
     /** The root of the tree this entity belongs to (itself at the top level). */
     Content *topLevel() const;
-    /** The attachments in this subtree. */
+    /**
+     * The entities below this one that isAttachment() accepts, in document order. The search
+     * enters multiparts only, and not "multipart/related" (whose parts belong to its root), so
+     * nothing inside an attachment or an encapsulated message is listed. Owned by the tree.
+     */
     QVector<Content *> attachments();
 
     /** The path of this entity from the top level; empty for the top level itself. */
@@ -257,6 +370,7 @@ protected:
     /** For the library's own entities, whose record it keeps in the same allocation. */
     explicit Content(ContentData &dd);
 
+    /** The private data, owned by this entity. */
     ContentData *d_ptr;
     friend class ContentData;
 

@@ -10,15 +10,25 @@
 
 namespace Velmo {
 
-/** A sequence of 1-based positions, one per level; an implicitly shared value. */
+/**
+ * A sequence of 1-based positions, one per level; an implicitly shared value. The index "2.1"
+ * names the first child of the second child of the entity it is applied to
+ * (Content::content()); the empty index names that entity itself.
+ */
 class VELMO_EXPORT ContentIndex
 {
 public:
+    /** The empty index, which is not valid. */
     ContentIndex();
-    /** Parsed from the string form; anything that is not numbers joined by "." gives the empty index. */
+    /**
+     * Parsed from the string form ("1.2"). Anything that is not decimal numbers joined by "."
+     * gives the empty index. A 0 is kept, but names no entity.
+     */
     explicit ContentIndex(const QString &index);
+    /** A copy that shares the positions. */
     ContentIndex(const ContentIndex &other);
     ~ContentIndex();
+    /** Shares the positions of @p other. */
     ContentIndex &operator=(const ContentIndex &other);
 
     /** True when the index holds at least one position. */
@@ -34,6 +44,7 @@ public:
 
     /** Equal when both hold the same positions in the same order. */
     bool operator==(const ContentIndex &index) const;
+    /** Not equal. */
     bool operator!=(const ContentIndex &index) const;
 
 private:

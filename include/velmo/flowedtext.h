@@ -25,7 +25,9 @@ struct VELMO_EXPORT Paragraph
     /** The text without quote marks, stuffing and soft line breaks; no line break inside. */
     QString text;
 
+    /** Equal when depth and text are. */
     bool operator==(const Paragraph &other) const { return quoteDepth == other.quoteDepth && text == other.text; }
+    /** Not equal. */
     bool operator!=(const Paragraph &other) const { return !(*this == other); }
 };
 

@@ -254,6 +254,7 @@ public:
         Draft = 0x10, ///< "D"
         Flagged = 0x20, ///< "F"
     };
+    /** A combination of Flag values. */
     Q_DECLARE_FLAGS(Flags, Flag)
 
     /** The folder at @p path; nothing is read or created yet. */

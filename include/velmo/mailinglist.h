@@ -29,10 +29,15 @@ struct VELMO_EXPORT MailingList
     QList<QUrl> post;
     /** False when List-Post says "NO": the list takes no posts. */
     bool postingAllowed = true;
+    /** The addresses of List-Unsubscribe (mailto: or web), in the order given; empty when absent. */
     QList<QUrl> unsubscribe;
+    /** The addresses of List-Subscribe; empty when absent. */
     QList<QUrl> subscribe;
+    /** The addresses of List-Help; empty when absent. */
     QList<QUrl> help;
+    /** The addresses of List-Owner, the people behind the list; empty when absent. */
     QList<QUrl> owner;
+    /** The addresses of List-Archive; empty when absent. */
     QList<QUrl> archive;
     /**
      * True when List-Unsubscribe-Post says "List-Unsubscribe=One-Click" and List-Unsubscribe has

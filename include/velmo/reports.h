@@ -24,7 +24,9 @@ namespace Reports {
 /** A field as received: its name and its unfolded value. */
 struct VELMO_EXPORT Field
 {
+    /** The field name as written ("Final-Recipient", "X-Postfix-Queue-ID", ...). */
     QByteArray name;
+    /** The value, unfolded, without the white space around it. */
     QString value;
 };
 
@@ -36,27 +38,43 @@ struct VELMO_EXPORT TypedValue
 {
     /** The type, lower case ("rfc822", "dns", "smtp", "x-local", ...); empty when absent. */
     QByteArray type;
+    /** What follows the ';' (an address, a host name, a reply), without the white space around it. */
     QString text;
 
+    /** True when the field was missing or empty. */
     bool isEmpty() const { return type.isEmpty() && text.isEmpty(); }
 };
 
 /** What happened to the message for one recipient (RFC 3464 2.3). */
 struct VELMO_EXPORT RecipientStatus
 {
-    enum Action { ActionUnknown, Failed, Delayed, Delivered, Relayed, Expanded };
+    /** The Action field (RFC 3464 2.3.3). */
+    enum Action {
+        ActionUnknown, ///< missing, or none of the five below
+        Failed, ///< "failed": the message could not be delivered
+        Delayed, ///< "delayed": not delivered yet; delivery will be tried again
+        Delivered, ///< "delivered": delivered to the recipient's mailbox
+        Relayed, ///< "relayed": handed on to a system that sends no reports
+        Expanded, ///< "expanded": delivered, and forwarded to the members of a list or alias
+    };
 
+    /** The Original-Recipient, as the sender addressed the recipient; empty when missing. */
     TypedValue originalRecipient;
+    /** The Final-Recipient, the address the report is about ("rfc822; joe@example.org"). */
     TypedValue finalRecipient;
     /** The Action field; ActionUnknown when missing or not one of the five of RFC 3464 2.3.3. */
     Action action = ActionUnknown;
     /** The status code "class.subject.detail" (RFC 3463), such as "5.1.1"; empty when missing. */
     QByteArray status;
+    /** The Remote-MTA, the server that gave the answer ("dns; mx.example.org"); empty when missing. */
     TypedValue remoteMta;
+    /** The Diagnostic-Code, that server's answer ("smtp; 550 5.1.1 unknown user"); empty when missing. */
     TypedValue diagnosticCode;
-    /** Invalid when missing or unreadable. */
+    /** The Last-Attempt-Date; invalid when missing or unreadable. */
     QDateTime lastAttemptDate;
+    /** The Will-Retry-Until of a delayed delivery; invalid when missing or unreadable. */
     QDateTime willRetryUntil;
+    /** The Final-Log-ID, the reporting server's name for the delivery; empty when missing. */
     QString finalLogId;
     /** Every field of this recipient in order, extension fields included. */
     QVector<Field> fields;
@@ -65,13 +83,19 @@ struct VELMO_EXPORT RecipientStatus
 /** A delivery status notification (RFC 3464 2.1): per-message fields and the recipients. */
 struct VELMO_EXPORT DeliveryStatus
 {
+    /** The Reporting-MTA, the server that wrote the report ("dns; mx.example.org"); empty when missing. */
     TypedValue reportingMta;
+    /** The DSN-Gateway, when a gateway translated the report from another mail system. */
     TypedValue dsnGateway;
+    /** The Received-From-MTA, the server the message came from; empty when missing. */
     TypedValue receivedFromMta;
+    /** The Original-Envelope-Id that the sender gave with the message (RFC 3461); empty when missing. */
     QString originalEnvelopeId;
+    /** The Arrival-Date; invalid when missing or unreadable. */
     QDateTime arrivalDate;
     /** The per-message fields in order, extension fields included. */
     QVector<Field> fields;
+    /** One entry per recipient group, in order. */
     QVector<RecipientStatus> recipients;
 
     /** True when at least one recipient was reported. */
@@ -83,21 +107,29 @@ struct VELMO_EXPORT DispositionNotification
 {
     /** The Reporting-UA value, such as "pc.example.com; Mailer 1.0". */
     QString reportingUserAgent;
+    /** The MDN-Gateway, when a gateway translated the notification; empty when missing. */
     TypedValue mdnGateway;
+    /** The Original-Recipient, as the sender addressed the recipient; empty when missing. */
     TypedValue originalRecipient;
+    /** The Final-Recipient, the recipient the notification is about ("rfc822; joe@example.org"). */
     TypedValue finalRecipient;
     /** The Original-Message-ID without angle brackets. */
     QByteArray originalMessageId;
     /** True when the Disposition field was read; the four values below are valid then. */
     bool hasDisposition = false;
+    /** The action mode of the Disposition field. */
     MDN::ActionMode actionMode = MDN::ActionManual;
+    /** The sending mode of the Disposition field. */
     MDN::SendingMode sendingMode = MDN::SendingManual;
+    /** The disposition type of the Disposition field. */
     MDN::DispositionType type = MDN::MdnDisplayed;
     /** The modifiers this library knows, in order; others are left out. */
     QVector<MDN::DispositionModifier> modifiers;
-    /** The Failure, Error and Warning fields; empty when missing. */
+    /** The Failure field, why no proper notification could be made; empty when missing. */
     QString failure;
+    /** The Error field; empty when missing. */
     QString error;
+    /** The Warning field; empty when missing. */
     QString warning;
     /** Every field in order, extension fields included. */
     QVector<Field> fields;

@@ -43,6 +43,7 @@ struct VELMO_EXPORT ThreadNode
      * messages of the same subject (messageId is then empty).
      */
     int item = -1;
+    /** The Message-ID of the node's message, without angle brackets; empty for a grouping node. */
     QByteArray messageId;
     /** The index of the parent node in ThreadForest::nodes, or -1 for the root of a thread. */
     int parent = -1;
@@ -53,6 +54,7 @@ struct VELMO_EXPORT ThreadNode
 /** Threads as a forest whose nodes refer to each other by index, so that depth costs nothing. */
 struct VELMO_EXPORT ThreadForest
 {
+    /** Every node: one per item threaded, and those of missing messages and of grouping. */
     QVector<ThreadNode> nodes;
     /** The indexes of the nodes that start a thread, in the order of the items. */
     QVector<int> roots;

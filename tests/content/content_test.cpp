@@ -657,6 +657,8 @@ void ContentTest::quotedPrintableText()
     QCOMPARE(c->decodedText(), QString::fromUtf8("caf\xC3\xA9 = ok"));
     QCOMPARE(c->body(), QByteArray("caf\xC3\xA9 = ok\n"));
     QVERIFY(c->contentTransferEncoding()->isDecoded());
+    // The body is held decoded now, and given as stored: with the line end of its last line.
+    QCOMPARE(c->decodedContent(), QByteArray("caf\xC3\xA9 = ok\n"));
     QCOMPARE(c->encodedBody(), QByteArray("caf=C3=A9 =3D ok\n"));
 }
 

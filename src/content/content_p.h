@@ -69,7 +69,7 @@ public:
     // @p bytes itself, which may be a view.
     static QByteArray transferDecoded(const QByteArray &bytes, Headers::contentEncoding encoding);
     // How the wire form writes a body in @p encoding, quoted-printable or base64.
-    static WireForm::Coding wireCoding(Headers::contentEncoding encoding);
+    static WireSink::Coding wireCoding(Headers::contentEncoding encoding);
     // The Content-Transfer-Encoding of @p q, or what an entity without one has (read without
     // making the header).
     static const Headers::ContentTransferEncoding &transferEncoding(Content *q);
@@ -98,9 +98,9 @@ public:
     // goes, so a tree of any depth is destroyed without recursion.
     void deleteChildren();
 
-    // Appends the wire form of @p q to @p out: head, separator and body, or the body alone.
-    // Multipart children are walked with an explicit stack and written straight into @p out.
-    static void writeWireForm(Content *q, bool withHead, WireForm &out);
+    // Hands the wire form of @p q to @p out, piece by piece: head, separator and body, or the
+    // body alone. Multipart children are walked with an explicit stack.
+    static void writeWireForm(Content *q, bool withHead, WireSink &out);
 
     // The optional parts of the record; the const ones read nothing into being.
     ContentExtras &extra();
@@ -166,13 +166,13 @@ public:
 
 private:
     // The part of the body's wire form that precedes children and encapsulated message.
-    WireForm::Piece ownWireBody(Content *q);
+    WireSink::Piece ownWireBody(Content *q);
     // True when the wire form of the body begins with the line break in front of the first
     // delimiter of a multipart, whose own part is @p own.
     bool delimiterLeads(Content *q, const QByteArray &own) const;
     // Opens @p q for writing: head, separator and own body; an encapsulated message is written
     // in its place; a multipart's preamble is written and the entity returned, else null.
-    static Content *openForWriting(Content *q, bool withHead, WireForm &out);
+    static Content *openForWriting(Content *q, bool withHead, WireSink &out);
 };
 
 // The record of an entity that the library makes (a part, an encapsulated message), as a base

@@ -148,7 +148,7 @@ void ContentData::fitTransferEncoding(Content *q)
     }
 }
 
-WireForm::Piece ContentData::ownWireBody(Content *q)
+WireSink::Piece ContentData::ownWireBody(Content *q)
 {
     if (frozen) {
         const QByteArray saved = savedBody();
@@ -158,7 +158,7 @@ WireForm::Piece ContentData::ownWireBody(Content *q)
         return {};
     }
     const Headers::ContentTransferEncoding &cte = transferEncoding(q);
-    return {body, cte.needToEncode() ? wireCoding(cte.encoding()) : WireForm::AsIs};
+    return {body, cte.needToEncode() ? wireCoding(cte.encoding()) : WireSink::AsIs};
 }
 
 const Headers::ContentTransferEncoding &ContentData::transferEncoding(Content *q)
@@ -169,9 +169,9 @@ const Headers::ContentTransferEncoding &ContentData::transferEncoding(Content *q
     return cte ? *cte : none;
 }
 
-WireForm::Coding ContentData::wireCoding(Headers::contentEncoding encoding)
+WireSink::Coding ContentData::wireCoding(Headers::contentEncoding encoding)
 {
-    return encoding == Headers::EncQuotedPrintable ? WireForm::QuotedPrintable : WireForm::Base64;
+    return encoding == Headers::EncQuotedPrintable ? WireSink::QuotedPrintable : WireSink::Base64;
 }
 
 bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
@@ -180,11 +180,11 @@ bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
         && !q->bodyAsMessage();
 }
 
-Content *ContentData::openForWriting(Content *q, bool withHead, WireForm &out)
+Content *ContentData::openForWriting(Content *q, bool withHead, WireSink &out)
 {
     for (;;) {
         ContentData *const d = q->d_ptr;
-        const WireForm::Piece own = d->ownWireBody(q);
+        const WireSink::Piece own = d->ownWireBody(q);
         if (withHead) {
             out += d->head;
             out += separator(d, own.bytes, d->delimiterLeads(q, own.bytes));
@@ -195,16 +195,11 @@ Content *ContentData::openForWriting(Content *q, bool withHead, WireForm &out)
         }
         if (const QSharedPointer<Message> message = q->bodyAsMessage()) {
             // An attached message goes out in the transfer encoding its entity declares; base64
-            // carries it in canonical form, with CR LF line ends (RFC 2049 4).
+            // carries it in canonical form, with CR LF line ends (RFC 2049 4). It is built whole
+            // for that, so it must fit in an array.
             const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
             if (cte && cte->needToEncode()) {
-                const bool base64 = cte->encoding() == Headers::EncBase64;
-                // Built whole, so it must fit in an array; an empty wire form means it did not.
-                const QByteArray wire = message->encodedContent(base64);
-                if (wire.isEmpty()) {
-                    out.fail();
-                }
-                out += WireForm::Piece {wire, wireCoding(cte->encoding())};
+                out.addEncodedMessage(message.data(), wireCoding(cte->encoding()));
                 return nullptr;
             }
             q = message.data();
@@ -219,7 +214,7 @@ Content *ContentData::openForWriting(Content *q, bool withHead, WireForm &out)
     }
 }
 
-void ContentData::writeWireForm(Content *q, bool withHead, WireForm &out)
+void ContentData::writeWireForm(Content *q, bool withHead, WireSink &out)
 {
     struct Multipart
     {
@@ -255,17 +250,10 @@ void ContentData::writeWireForm(Content *q, bool withHead, WireForm &out)
 
 QByteArray Content::encodedContent(bool useCrLf)
 {
-    WireForm out;
-    ContentData::writeWireForm(this, true, out);
-    return out.joined(useCrLf, "Content::encodedContent");
+    return wireFormArray(this, true, useCrLf, "Content::encodedContent");
 }
 
-QByteArray Content::encodedBody()
-{
-    WireForm out;
-    ContentData::writeWireForm(this, false, out);
-    return out.joined(false, "Content::encodedBody");
-}
+QByteArray Content::encodedBody() { return wireFormArray(this, false, false, "Content::encodedBody"); }
 
 bool Content::writeTo(QIODevice *device, bool useCrLf)
 {
@@ -273,9 +261,7 @@ bool Content::writeTo(QIODevice *device, bool useCrLf)
         qCWarning(VELMO_LOG) << "Content::writeTo: the device is not open for writing";
         return false;
     }
-    WireForm out;
-    ContentData::writeWireForm(this, true, out);
-    return out.writeTo(device, useCrLf);
+    return streamWireForm(this, device, useCrLf);
 }
 
 // Decoding

@@ -2,12 +2,16 @@
 #include "content/wireform_p.h"
 
 #include "codec/tarsk.h"
+#include "content/content_p.h"
 #include "util/sizelimits.h"
+
+#include <velmo/message.h>
 
 #include <QIODevice>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace Velmo {
 
@@ -15,18 +19,15 @@ namespace {
 
 // Transfer encodings with LF line ends (RFC 2045 6.7, 6.8); base64 text gets a last line end of
 // its own, which its encoder does not write.
-const Tarsk::Codec *codecOf(WireForm::Coding coding)
+const Tarsk::Codec *codecOf(WireSink::Coding coding)
 {
-    return Tarsk::Codec::codecForName(coding == WireForm::Base64 ? "base64" : "quoted-printable");
+    return Tarsk::Codec::codecForName(coding == WireSink::Base64 ? "base64" : "quoted-printable");
 }
 
-// The piece as it goes on the wire, in one array; empty, with a warning, when it does not fit.
-QByteArray wholePiece(const WireForm::Piece &piece)
+// The piece encoded, in one array; empty, with a warning, when that does not fit.
+QByteArray encodedWhole(const WireSink::Piece &piece)
 {
-    if (piece.coding == WireForm::AsIs) {
-        return piece.bytes;
-    }
-    const bool base64 = piece.coding == WireForm::Base64;
+    const bool base64 = piece.coding == WireSink::Base64;
     QByteArray encoded
         = codecOf(piece.coding)->encode(piece.bytes, Tarsk::Codec::NewlineLF, maxByteArraySize - (base64 ? 1 : 0));
     if (base64 && !encoded.isEmpty()) {
@@ -35,12 +36,12 @@ QByteArray wholePiece(const WireForm::Piece &piece)
     return encoded;
 }
 
-// A size the piece cannot be smaller than on the wire: encoding never shortens quoted-printable
-// text, and base64 writes four characters for every three bytes.
-qint64 leastSize(const WireForm::Piece &piece)
+// A size the encoded piece cannot be smaller than: quoted-printable never shortens text, and
+// base64 writes four characters for every three bytes.
+qint64 leastEncodedSize(const WireSink::Piece &piece)
 {
     const qint64 n = piece.bytes.size();
-    return piece.coding == WireForm::Base64 ? (n + 2) / 3 * 4 : n;
+    return piece.coding == WireSink::Base64 ? (n + 2) / 3 * 4 : n;
 }
 
 const char *findLF(const char *from, const char *end)
@@ -48,63 +49,195 @@ const char *findLF(const char *from, const char *end)
     return static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)));
 }
 
-qint64 countLFs(const QByteArray &bytes)
-{
-    qint64 count = 0;
-    const char *const end = bytes.constData() + bytes.size();
-    for (const char *lf = findLF(bytes.constData(), end); lf; lf = findLF(lf + 1, end)) {
-        ++count;
-    }
-    return count;
-}
-
-// Calls @p put with the runs of [data, data + size) and a CR in front of every LF; the LF goes
-// out with the run after it. False as soon as @p put is.
-template<typename Put>
-bool convertLineEnds(const char *data, qint64 size, Put put)
-{
-    const char *const end = data + size;
-    const char *from = data;
-    for (const char *lf = findLF(data, end); lf; lf = findLF(lf + 1, end)) {
-        if (!put(from, lf - from) || !put("\r", 1)) {
-            return false;
-        }
-        from = lf;
-    }
-    return put(from, end - from);
-}
-
-// Output to a device through a buffer, so that short pieces do not become short writes; a
-// piece longer than the buffer is written straight from where it lies.
-class DeviceSink
+// The LF to CR LF rule of LFtoCRLF, applied as the form goes by: decided at its first LF, which
+// is left alone, with all others, when a CR precedes it.
+class LineEnds
 {
 public:
-    DeviceSink(QIODevice *device, bool convert)
-        : mDevice(device)
-        , mConvert(convert)
+    explicit LineEnds(bool crlf)
+        : mUndecided(crlf)
     { }
 
-    bool write(const char *data, qint64 size)
+    // Calls @p put with the runs of [data, data + size), and "\r" in front of every LF when
+    // converting (the LF goes out with the run after it); false as soon as @p put is.
+    template<typename Put>
+    bool write(const char *data, qint64 size, Put put)
     {
+        const char *const end = data + size;
+        if (mUndecided) {
+            const char *const lf = findLF(data, end);
+            if (!lf) {
+                mLast = data[size - 1];
+                return put(data, size);
+            }
+            decide((lf > data ? lf[-1] : mLast) != '\r');
+        }
         if (!mConvert) {
             return put(data, size);
         }
-        return convertLineEnds(data, size, [this](const char *run, qint64 n) { return put(run, n); });
+        const char *from = data;
+        for (const char *lf = findLF(data, end); lf; lf = findLF(lf + 1, end)) {
+            if (!put(from, lf - from) || !put("\r", 1)) {
+                return false;
+            }
+            from = lf;
+        }
+        return put(from, end - from);
     }
-    bool flush()
+    // Encoded text holds no CR (quoted-printable escapes it, base64 has none): encoded text in
+    // front of the first LF decides for converting.
+    void beforeEncoded()
     {
-        const bool sent = send(mBuffer.constData(), mUsed);
-        mUsed = 0;
-        return sent;
+        if (mUndecided) {
+            decide(true);
+        }
+    }
+    bool converting() const { return mConvert; }
+
+private:
+    void decide(bool convert)
+    {
+        mUndecided = false;
+        mConvert = convert;
     }
 
-    // Encodes @p piece through the buffer, one buffer at a time.
-    bool writeEncoded(const WireForm::Piece &piece)
+    bool mUndecided;
+    bool mConvert = false;
+    char mLast = 0;
+};
+
+// The first walk for an array: the size of the output. Encoded pieces are kept, to be encoded
+// once the pieces that are not encoded have been found to leave room for them.
+class Sizer : public WireSink
+{
+public:
+    explicit Sizer(bool crlf)
+        : lineEnds(crlf)
+    { }
+
+    void addEncodedMessage(Message *message, Coding coding) override
+    {
+        const QByteArray wire = message->encodedContent(coding == Base64);
+        if (wire.isEmpty()) {
+            failed = true; // it said why
+        }
+        *this += Piece {wire, coding};
+    }
+
+    LineEnds lineEnds;
+    qint64 size = 0; // of the pieces not encoded, with the CRs that they get
+    std::vector<Piece> encoded;
+    bool failed = false;
+
+protected:
+    void take(const Piece &piece) override
+    {
+        if (piece.coding != AsIs) {
+            lineEnds.beforeEncoded();
+            encoded.push_back(piece);
+            return;
+        }
+        lineEnds.write(piece.bytes.constData(), piece.bytes.size(), [this](const char *, qint64 n) {
+            size += n;
+            return true;
+        });
+    }
+};
+
+// The second walk: the pieces copied into the array, with the encoded pieces of the first.
+class ArrayWriter : public WireSink
+{
+public:
+    ArrayWriter(char *to, bool crlf, const std::vector<QByteArray> &encoded)
+        : mTo(to)
+        , mLineEnds(crlf)
+        , mEncoded(encoded)
+    { }
+
+    void addEncodedMessage(Message *, Coding) override { copyNextEncoded(); }
+
+protected:
+    void take(const Piece &piece) override
+    {
+        if (piece.coding != AsIs) {
+            copyNextEncoded();
+        } else {
+            copy(piece.bytes);
+        }
+    }
+
+private:
+    void copyNextEncoded()
+    {
+        mLineEnds.beforeEncoded();
+        copy(mEncoded.at(mNext++));
+    }
+    void copy(const QByteArray &bytes)
+    {
+        mLineEnds.write(bytes.constData(), bytes.size(), [this](const char *data, qint64 n) {
+            std::memcpy(mTo, data, size_t(n));
+            mTo += n;
+            return true;
+        });
+    }
+
+    char *mTo;
+    LineEnds mLineEnds;
+    const std::vector<QByteArray> &mEncoded;
+    size_t mNext = 0;
+};
+
+// Output to a device through a buffer, so that short pieces do not become short writes; a run
+// longer than the buffer is written straight from where it lies, and an encoded piece is
+// encoded a buffer at a time. After a failed write nothing more is written.
+class DeviceWriter : public WireSink
+{
+public:
+    DeviceWriter(QIODevice *device, bool crlf)
+        : mDevice(device)
+        , mLineEnds(crlf)
+    { }
+
+    void addEncodedMessage(Message *message, Coding coding) override
+    {
+        const QByteArray wire = message->encodedContent(coding == Base64);
+        mOk = mOk && !wire.isEmpty(); // it said why
+        *this += Piece {wire, coding};
+    }
+    bool finish()
+    {
+        mOk = mOk && send(mBuffer.constData(), mUsed);
+        mUsed = 0;
+        return mOk;
+    }
+
+protected:
+    void take(const Piece &piece) override
+    {
+        if (!mOk) {
+            return;
+        }
+        if (piece.coding == AsIs) {
+            mOk = write(piece.bytes.constData(), piece.bytes.size());
+        } else {
+            mLineEnds.beforeEncoded();
+            mOk = writeEncoded(piece);
+        }
+    }
+
+private:
+    static constexpr int bufferSize = 64 * 1024;
+
+    bool write(const char *data, qint64 size)
+    {
+        return mLineEnds.write(data, size, [this](const char *run, qint64 n) { return put(run, n); });
+    }
+    bool writeEncoded(const Piece &piece)
     {
         std::unique_ptr<Tarsk::Encoder> encoder(codecOf(piece.coding)->makeEncoder(Tarsk::Codec::NewlineLF));
         const char *source = piece.bytes.constData();
         const char *const sourceEnd = source + piece.bytes.size();
-        QByteArray out(pieceSize, Qt::Uninitialized);
+        QByteArray out(bufferSize, Qt::Uninitialized);
         bool consumed = false;
         bool finished = false;
         while (!finished) {
@@ -112,23 +245,21 @@ public:
             const char *const outEnd = cursor + out.size();
             consumed = consumed || encoder->encode(source, sourceEnd, cursor, outEnd);
             finished = consumed && encoder->finish(cursor, outEnd);
-            if (!write(out.constData(), cursor - out.constData())) {
+            if (cursor != out.constData() && !write(out.constData(), cursor - out.constData())) {
                 return false;
             }
         }
-        return piece.coding != WireForm::Base64 || write("\n", 1);
+        return piece.coding != Base64 || write("\n", 1);
     }
-
-private:
-    static constexpr int pieceSize = 64 * 1024;
-
     bool put(const char *data, qint64 size)
     {
-        if (mUsed + size > pieceSize) {
-            if (!flush()) {
+        if (mUsed + size > bufferSize) {
+            const bool sent = send(mBuffer.constData(), mUsed);
+            mUsed = 0;
+            if (!sent) {
                 return false;
             }
-            if (size > pieceSize) {
+            if (size > bufferSize) {
                 return send(data, size);
             }
         }
@@ -139,101 +270,55 @@ private:
     bool send(const char *data, qint64 size) { return size == 0 || mDevice->write(data, size) == size; }
 
     QIODevice *mDevice;
-    const bool mConvert;
-    QByteArray mBuffer = QByteArray(pieceSize, Qt::Uninitialized);
+    LineEnds mLineEnds;
+    QByteArray mBuffer = QByteArray(bufferSize, Qt::Uninitialized);
     int mUsed = 0;
+    bool mOk = true;
 };
 
 } // namespace
 
-WireForm &WireForm::operator+=(const Piece &piece)
+QByteArray wireFormArray(Content *q, bool withHead, bool crlf, const char *what)
 {
-    if (!piece.isEmpty()) {
-        mPieces.push_back(piece);
-    }
-    return *this;
-}
-
-// Encoded text holds no CR (quoted-printable escapes it, base64 has none): an encoded piece in
-// front of the first LF means it is no CR LF text.
-bool WireForm::convertsLineEnds(bool crlf) const
-{
-    if (!crlf) {
-        return false;
-    }
-    char before = 0;
-    for (const Piece &piece : mPieces) {
-        if (piece.coding != AsIs) {
-            return true;
-        }
-        const char *const data = piece.bytes.constData();
-        if (const char *lf = findLF(data, data + piece.bytes.size())) {
-            return (lf > data ? lf[-1] : before) != '\r';
-        }
-        before = piece.bytes.back();
-    }
-    return true;
-}
-
-QByteArray WireForm::joined(bool crlf, const char *what) const
-{
-    if (mFailed) {
+    Sizer sizer(crlf);
+    ContentData::writeWireForm(q, withHead, sizer);
+    if (sizer.failed) {
         warnTooLarge(what, maxByteArraySize);
         return QByteArray();
     }
     // A form that cannot fit is given up before any piece is encoded.
-    qint64 least = 0;
-    for (const Piece &piece : mPieces) {
-        least += leastSize(piece);
+    qint64 size = sizer.size;
+    for (const WireSink::Piece &piece : sizer.encoded) {
+        size += leastEncodedSize(piece);
     }
-    if (!fitsInByteArray(least, what)) {
+    if (!fitsInByteArray(size, what)) {
         return QByteArray();
     }
-    const bool convert = convertsLineEnds(crlf);
-    std::vector<QByteArray> pieces;
-    pieces.reserve(mPieces.size());
-    qint64 size = 0;
-    for (const Piece &piece : mPieces) {
-        pieces.push_back(wholePiece(piece));
-        if (pieces.back().isEmpty()) {
-            return QByteArray(); // the codec said that it did not fit
+    std::vector<QByteArray> encoded;
+    encoded.reserve(sizer.encoded.size());
+    size = sizer.size;
+    for (const WireSink::Piece &piece : sizer.encoded) {
+        encoded.push_back(encodedWhole(piece));
+        const QByteArray &bytes = encoded.back();
+        if (bytes.isEmpty()) {
+            return QByteArray(); // the codec said that it does not fit
         }
-        size += pieces.back().size() + (convert ? countLFs(pieces.back()) : 0);
+        size += bytes.size() + (sizer.lineEnds.converting() ? bytes.count('\n') : 0);
     }
     if (!fitsInByteArray(size, what) || size == 0) {
         return QByteArray();
     }
     QByteArray out(int(size), Qt::Uninitialized);
-    char *to = out.data();
-    const auto put = [&to](const char *data, qint64 n) {
-        std::memcpy(to, data, size_t(n));
-        to += n;
-        return true;
-    };
-    for (const QByteArray &piece : pieces) {
-        if (convert) {
-            convertLineEnds(piece.constData(), piece.size(), put);
-        } else {
-            put(piece.constData(), piece.size());
-        }
-    }
+    ArrayWriter writer(out.data(), crlf, encoded);
+    ContentData::writeWireForm(q, withHead, writer);
     return out;
 }
 
-bool WireForm::writeTo(QIODevice *device, bool crlf) const
+bool streamWireForm(Content *q, QIODevice *device, bool crlf)
 {
-    if (mFailed) {
-        return false;
-    }
-    DeviceSink sink(device, convertsLineEnds(crlf));
-    for (const Piece &piece : mPieces) {
-        const bool written
-            = piece.coding == AsIs ? sink.write(piece.bytes.constData(), piece.bytes.size()) : sink.writeEncoded(piece);
-        if (!written) {
-            return false;
-        }
-    }
-    return sink.flush();
+    DeviceWriter writer(device, crlf);
+    ContentData::writeWireForm(q, true, writer);
+    return writer.finish();
 }
 
 } // namespace Velmo

@@ -3,20 +3,22 @@
 
 #include <QByteArray>
 
-#include <vector>
-
 class QIODevice;
 
 namespace Velmo {
 
+class Content;
+class Message;
+
 /**
- * The wire form of an entity as it is written: its pieces (heads, bodies, delimiters) are kept,
- * shared and not copied, and a body to be transfer-encoded is kept as it is, to be encoded on
- * output. Joined into one array, the form is copied once into an array of its size; written to
- * a device, it is encoded and written piece by piece and never held whole, so it may be larger
- * than an array holds. Either way LF becomes CR LF on request, decided as LFtoCRLF decides.
+ * Where the wire form of an entity goes, piece by piece and in order (heads, bodies,
+ * delimiters), as ContentData::writeWireForm() walks the tree. A body to be transfer-encoded is
+ * handed over as it is and encoded by the sink. The sinks are an array, made in two walks (one
+ * to count, one to write) so that it is allocated once at its size and nothing else is held, and
+ * a device, written in one walk a buffer at a time, so that a wire form of any size can be
+ * written. Both turn LF into CR LF on request, decided from the first LF as LFtoCRLF decides.
  */
-class WireForm
+class WireSink
 {
 public:
     /** How a piece goes on the wire: as it is, or in a transfer encoding with LF line ends. */
@@ -30,22 +32,27 @@ public:
         bool isEmpty() const { return bytes.isEmpty(); }
     };
 
-    WireForm &operator+=(const Piece &piece);
-    WireForm &operator+=(const QByteArray &bytes) { return *this += Piece {bytes, AsIs}; }
-    /** Marks the form as incomplete: a piece could not be made, and its maker said why. */
-    void fail() { mFailed = true; }
+    virtual ~WireSink() = default;
 
-    /** The pieces in one array; empty, with a warning naming @p what, when they do not fit. */
-    QByteArray joined(bool crlf, const char *what) const;
-    /** Writes the pieces to @p device; false when the form is incomplete or a write fails. */
-    bool writeTo(QIODevice *device, bool crlf) const;
+    WireSink &operator+=(const Piece &piece)
+    {
+        if (!piece.isEmpty()) {
+            take(piece);
+        }
+        return *this;
+    }
+    WireSink &operator+=(const QByteArray &bytes) { return *this += Piece {bytes, AsIs}; }
+    /** An attached message that goes out in a transfer encoding: its wire form, encoded. */
+    virtual void addEncodedMessage(Message *message, Coding coding) = 0;
 
-private:
-    // Whether CR LF output turns LF into CR LF: not when the form's first LF follows a CR.
-    bool convertsLineEnds(bool crlf) const;
-
-    std::vector<Piece> mPieces;
-    bool mFailed = false;
+protected:
+    virtual void take(const Piece &piece) = 0;
 };
+
+/** The wire form of @p q (its body alone without @p withHead) in one array; empty, with a
+ *  warning naming @p what, when it does not fit in one. */
+QByteArray wireFormArray(Content *q, bool withHead, bool crlf, const char *what);
+/** Writes the wire form of @p q to @p device; false when a write fails or a part cannot be made. */
+bool streamWireForm(Content *q, QIODevice *device, bool crlf);
 
 } // namespace Velmo

@@ -13,39 +13,74 @@
 namespace Velmo {
 namespace Types {
 
-/** local-part "@" domain; the local part unquoted, a domain literal without its brackets. */
+/**
+ * An addr-spec, local-part "@" domain (RFC 5322 3.4.1): the local part unquoted, a domain
+ * literal without its brackets. A plain value type; the text is not checked against the grammar.
+ */
 struct VELMO_EXPORT AddrSpec
 {
-    /** The wire form, the local part quoted where needed. */
+    /**
+     * The wire form (RFC 5322 3.4.1): the local part as it is when it is a dot-atom, else in
+     * double quotes with quotes and backslashes escaped; then "@" and the domain when there is
+     * one, its non-ASCII labels as IDNA A-labels (RFC 5890) and a domain that is no dot-atom as
+     * a domain literal. CR and LF, which neither can carry, become blanks; a non-ASCII local
+     * part stays as it is. Empty when isEmpty().
+     */
     QString asString() const;
-    /** The same with an internationalised domain decoded for display. */
+    /**
+     * The display form: asString() with the domain as stored (a literal without brackets) and
+     * its "xn--" labels decoded (RFC 5890).
+     */
     QString asPrettyString() const;
+    /** True when both the local part and the domain are empty. */
     bool isEmpty() const;
 
+    /** The local part, unquoted; may hold UTF-8 text read from the wire (RFC 6532). */
     QString localPart;
+    /** The domain, or the inside of a domain literal; empty for an address without one. */
     QString domain;
 };
 
-/** A display name and an address. */
+/**
+ * A mailbox (RFC 5322 3.4): a display name and an addr-spec, either of which may be empty. A
+ * copyable value type, registered with QMetaType.
+ */
 class VELMO_EXPORT Mailbox
 {
 public:
-    enum Quoting { QuoteNone = 0, QuoteIfNeeded = 1, QuoteForced = 2 };
+    /** How prettyAddress() writes the display name. */
+    enum Quoting {
+        QuoteNone = 0, ///< the name as it is
+        QuoteIfNeeded = 1, ///< quotes and backslashes escaped, in double quotes when it holds specials
+        QuoteForced = 2, ///< quotes and backslashes escaped, always in double quotes
+    };
 
     /** The addr-spec as bytes, in UTF-8 where it holds more than ASCII (RFC 6532); empty without one. */
     QByteArray address() const;
+    /** The addr-spec; empty parts when there is none. */
     AddrSpec addrSpec() const;
+    /** The display name, decoded; empty when there is none. */
     QString name() const;
 
+    /** Stores @p addr as the address. */
     void setAddress(const AddrSpec &addr);
-    /** Parses @p addr, with or without angle brackets; logs a warning and keeps the old address on failure. */
+    /**
+     * Parses @p addr, with or without angle brackets; text behind the address is ignored. On
+     * failure logs a warning and keeps the old address.
+     */
     void setAddress(const QByteArray &addr);
-    /** Stores @p name without bidirectional override and embedding characters. */
+    /** Stores @p name without bidirectional override and embedding characters (Unicode TR 36 2.6). */
     void setName(const QString &name);
-    /** Stores the decoded @p name; bytes outside encoded words are read in @p defaultCharset. */
+    /**
+     * Stores @p name with its RFC 2047 encoded words decoded; bytes outside them are read in
+     * @p defaultCharset, or, when it is empty, as UTF-8 when valid, else in the charset that
+     * detection guesses (see setCharsetDetectionEnabled()) or as ISO-8859-1.
+     */
     void setNameFrom7Bit(const QByteArray &name, const QByteArray &defaultCharset = QByteArray());
 
+    /** True when the addr-spec is not empty. */
     bool hasAddress() const;
+    /** True when the display name is not empty. */
     bool hasName() const;
 
     /** The display form: "name <local@domain>", the name quoted as @p quoting asks. */
@@ -57,13 +92,29 @@ public:
      * mailbox (nothing changes then) or more than one (the first is taken).
      */
     bool fromUnicodeString(const QString &s);
+    /**
+     * Reads the wire form of one mailbox, as HeaderParsing::parseMailbox() does. A value that
+     * does not read leaves the mailbox as it was; when only a naming comment behind the address
+     * is unterminated, the new address is stored and the old name stays.
+     */
     void from7BitString(const QByteArray &s);
-    /** The wire form, a non-ASCII display name as RFC 2047 words in @p encodingCharset. */
+    /**
+     * The wire form: "name <addr-spec>", the addr-spec alone, or the name alone. The name is a
+     * phrase of atoms, a quoted string where it holds specials, or RFC 2047 encoded words in
+     * @p encodingCharset where it holds more than printable ASCII. Empty, with a warning, when
+     * the address cannot be written in a 7-bit head (a non-ASCII local part, or a domain with no
+     * ASCII form).
+     */
     QByteArray as7BitString(const QByteArray &encodingCharset) const;
 
     /** The mailboxes of an address list a user typed; elements that do not read are left out with a warning. */
     static QVector<Mailbox> listFromUnicodeString(const QString &s);
+    /**
+     * The mailboxes of the wire-form address list @p s, group members included, in order;
+     * empty when any element of the list does not read.
+     */
     static QVector<Mailbox> listFrom7BitString(const QByteArray &s);
+    /** The prettyAddress() of each mailbox, joined by ", ", for display (names are not quoted). */
     static QString listToUnicodeString(const QVector<Mailbox> &mailboxes);
 
 private:
@@ -71,10 +122,15 @@ private:
     AddrSpec mAddrSpec;
 };
 
-/** A group (a name and its mailboxes) or, with an empty group name, one mailbox. */
+/**
+ * An address (RFC 5322 3.4): a group, a name and its mailboxes, or, with an empty group name,
+ * a single mailbox. A plain value type.
+ */
 struct VELMO_EXPORT Address
 {
+    /** The display name of the group; empty for a single mailbox. */
     QString groupName;
+    /** The members of the group (possibly none), or the one mailbox. */
     QVector<Mailbox> mailboxes;
 };
 

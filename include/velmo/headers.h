@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-/** @file headers.h The header classes: one object per header field of an entity. */
+/**
+ * @file headers.h The header classes: one object per header field of an entity.
+ *
+ * A class per family of field grammars (the Generics namespace), and one per known field name.
+ * Header objects are not copyable; an entity (Content) owns those in its head. Reading a wire
+ * value never fails: each class keeps what its grammar could read, as its documentation says,
+ * and reports the defects it tolerated as debug messages ("Tokenizer Warning: ...") of the
+ * "velmo" logging category. What a header writes holds no line break, whatever was set.
+ */
 
 #include <velmo/types.h>
 #include <velmo/velmo_export.h>
@@ -19,20 +27,29 @@ namespace Velmo {
 namespace Headers {
 
 /** Where an entity stands in its MIME tree (set by parsing and tree editing, read by callers). */
-enum contentCategory { CatStandalone = 0, CatMultipart = 1, CatMultipartChild = 2, CatAlternativeChild = 3 };
-
-/** The transfer encodings of RFC 2045 plus uuencode. */
-enum contentEncoding {
-    Enc7Bit = 0,
-    Enc8Bit = 1,
-    EncQuotedPrintable = 2,
-    EncBase64 = 3,
-    EncUUEncode = 4,
-    EncBinary = 5
+enum contentCategory {
+    CatStandalone = 0, ///< neither a multipart nor a part of one
+    CatMultipart = 1, ///< a multipart entity that is not itself a part of another
+    CatMultipartChild = 2, ///< a part of a multipart other than multipart/alternative
+    CatAlternativeChild = 3, ///< a part of a multipart/alternative (RFC 2046 5.1.4)
 };
 
-/** The dispositions of RFC 2183. */
-enum contentDisposition { DispNone = 0, DispInline = 1, DispAttachment = 2 };
+/** The transfer encodings of RFC 2045 section 6, plus uuencode. */
+enum contentEncoding {
+    Enc7Bit = 0, ///< "7bit": short lines of US-ASCII, no encoding (RFC 2045 6.2)
+    Enc8Bit = 1, ///< "8bit": short lines that may hold 8-bit bytes, no encoding
+    EncQuotedPrintable = 2, ///< "quoted-printable" (RFC 2045 6.7)
+    EncBase64 = 3, ///< "base64" (RFC 2045 6.8)
+    EncUUEncode = 4, ///< "x-uuencode", which no RFC registers
+    EncBinary = 5, ///< "binary": any bytes, no encoding
+};
+
+/** The dispositions of RFC 2183 section 2. */
+enum contentDisposition {
+    DispNone = 0, ///< none: the Content-Disposition header is empty
+    DispInline = 1, ///< "inline": shown as part of the message
+    DispAttachment = 2, ///< "attachment": shown only on request, usually saved as a file
+};
 
 class BasePrivate;
 
@@ -46,11 +63,23 @@ public:
     Base();
     virtual ~Base();
 
-    /** Parses the wire form of the value; the default wraps the bytes without copying them. */
+    /**
+     * Parses the @p len bytes at @p s as the wire form of the value; the default wraps them
+     * without copying and calls the QByteArray form. Values longer than INT_MAX bytes are read
+     * up to that bound.
+     */
     virtual void from7BitString(const char *s, size_t len);
-    /** Parses the wire form of the value (folds already removed). */
+    /**
+     * Parses the wire form of the value: what follows the name, the colon and one blank, with
+     * the folds already removed (see unfoldHeader()). Never fails; what a value that does not
+     * match the header's grammar leaves behind is said by each class.
+     */
     virtual void from7BitString(const QByteArray &s) = 0;
-    /** The wire form of the value, a single unfolded line; with @p withHeaderType the name and ": " first. */
+    /**
+     * The wire form of the value, a single unfolded line (the head's assembly folds it); with
+     * @p withHeaderType the name and ": " first. Most classes give an empty result for an empty
+     * header even with @p withHeaderType.
+     */
     virtual QByteArray as7BitString(bool withHeaderType = true) const = 0;
     /**
      * Sets the value from Unicode text as a user typed it; @p charset is used for any RFC 2047
@@ -59,29 +88,48 @@ public:
      * written in a 7-bit head; whatever could be read is kept.
      */
     virtual bool fromUnicodeString(const QString &s, const QByteArray &charset) = 0;
-    /** The value as display text. */
+    /** The value as display text: decoded and unfolded. */
     virtual QString asUnicodeString() const = 0;
-    /** Empties the value. */
+    /** Empties the value; the charset stays. */
     virtual void clear() = 0;
-    /** True when there is no value; empty headers are left out of an assembled head. */
+    /**
+     * True when there is no value. Empty headers are left out of an assembled head, so one that
+     * a read accessor created (Message::subject() and the like create a missing header by
+     * default) and nobody set does not appear in it.
+     */
     virtual bool isEmpty() const = 0;
-    /** The header name; the empty string for the abstract bases. */
+    /**
+     * The header name, such as "Subject": the staticType() of the concrete classes, a Generic's
+     * own name (null when it has none), the empty string for the abstract bases. Valid as long
+     * as the header lives (for a Generic, until its name changes).
+     */
     virtual const char *type() const;
 
-    /** The charset for RFC 2047 output, or the default charset "ISO-8859-1" when none was set. */
+    /**
+     * The charset for the non-ASCII text of the value on output (RFC 2047 words, RFC 2231
+     * values): as set, or as the parsed value named it; Content::defaultCharset() ("ISO-8859-1")
+     * when there is none.
+     */
     QByteArray rfc2047Charset() const;
+    /**
+     * Sets the charset for output, stored in canonical upper-case form; empty brings back the
+     * default. A charset that Qt does not know, or that cannot hold the text, gives way to UTF-8
+     * when the value is written.
+     */
     void setRFC2047Charset(const QByteArray &cs);
 
-    /** True when @p t names this header, ignoring ASCII case. */
+    /** True when @p t names this header, ignoring ASCII case; false for a null @p t or name. */
     bool is(const char *t) const;
-    /** True for every header whose name begins with "Content-". */
+    /** True for every header whose name begins with "Content-" (ignoring case), known or not (RFC 2045 9). */
     bool isMimeHeader() const;
 
 protected:
+    /** For subclasses: takes ownership of @p dd, the private data of the most derived class. */
     explicit Base(BasePrivate *dd);
-    /** The header name followed by ": ". */
+    /** The header name followed by ": ", with any line break in the name written as a blank. */
     QByteArray typeIntro() const;
 
+    /** The private data, owned and deleted by Base; each subclass's private class extends its base's. */
     BasePrivate *d_ptr;
     Q_DECLARE_PRIVATE(Base)
 
@@ -92,14 +140,25 @@ private:
 /** Declares type() and staticType() of a concrete header class. */
 #define VELMO_HEADER_TYPE                                                                                              \
 public:                                                                                                                \
+    /** The header name: staticType(). */                                                                              \
     const char *type() const override;                                                                                 \
+    /**                                                                                                                \
+     * The name of this header class, such as "Subject", without an object: the constant that                          \
+     * createHeader(), Base::is() and the accessors of Content and Message use. Valid for ever.                        \
+     */                                                                                                                \
     static const char *staticType();
 
 namespace Generics {
 
 class UnstructuredPrivate;
 
-/** Free text with RFC 2047 encoded words on the wire. */
+/**
+ * Free text (unstructured, RFC 5322 3.2.5) with RFC 2047 encoded words on the wire. Reading
+ * decodes the words (RFC 2047 6.2) and reads other 8-bit bytes as undeclared text (UTF-8 when
+ * valid); the charset the words named becomes rfc2047Charset(), so a reply can reuse it. Writing
+ * encodes what is not printable ASCII, or looks like an encoded word, in encoded words. Every
+ * value reads; text is kept exactly as set.
+ */
 class VELMO_EXPORT Unstructured : public Base
 {
 public:
@@ -115,13 +174,18 @@ public:
     bool isEmpty() const override;
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit Unstructured(UnstructuredPrivate *dd);
     Q_DECLARE_PRIVATE(Unstructured)
 };
 
 class StructuredPrivate;
 
-/** A header with a grammar: every wire value runs through the virtual parse(). */
+/**
+ * A header with a grammar: every wire value, and by default every Unicode value (as Latin-1,
+ * other characters becoming '?'), runs through the virtual parse(). asUnicodeString() is by
+ * default the wire form read as Latin-1, up to a NUL byte.
+ */
 class VELMO_EXPORT Structured : public Base
 {
 public:
@@ -134,8 +198,12 @@ public:
     bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit Structured(StructuredPrivate *dd);
-    /** Reads the value between @p scursor and @p send; true when it was accepted. */
+    /**
+     * Reads the value between @p scursor and @p send (line breaks CR LF when @p isCRLF) into the
+     * header; true when it was accepted. What a rejected value leaves is said by each class.
+     */
     virtual bool parse(const char *&scursor, const char *const send, bool isCRLF = false) = 0;
     /** Runs parse() over the @p len bytes at @p s; true when the value was accepted. */
     bool parseValue(const char *s, size_t len);
@@ -152,6 +220,7 @@ public:
     ~Address() override;
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit Address(AddressPrivate *dd);
     Q_DECLARE_PRIVATE(Address)
 };
@@ -379,18 +448,30 @@ protected:
 
 class GenericPrivate;
 
-/** A header of any other name, kept as unstructured text. */
+/**
+ * A header of any other name, kept as unstructured text. It owns a copy of its name, taken as
+ * it is: the name is not checked against the field-name grammar, and any line break in it is
+ * written as a blank.
+ */
 class VELMO_EXPORT Generic : public Generics::Unstructured
 {
 public:
+    /** A header without a name: it is empty and matches no name until setType(). */
     Generic();
     /** A header named by the first @p len bytes of @p t (all of it when @p len is negative). */
     explicit Generic(const char *t, int len = -1);
     ~Generic() override;
 
+    /** Empties the value and removes the name too. */
     void clear() override;
+    /** True when there is no value or no name. */
     bool isEmpty() const override;
+    /** The name as set; null when there is none. */
     const char *type() const override;
+    /**
+     * Sets the name to a copy of the first @p len bytes of @p type (all of it up to its NUL when
+     * @p len is negative); a null @p type removes the name.
+     */
     void setType(const char *type, int len = -1);
 
 protected:
@@ -844,7 +925,10 @@ protected:
     Q_DECLARE_PRIVATE(MailCopiesTo)
 };
 
-/** A new, empty header of the class named @p type (ignoring case), or null; owned by the caller. */
+/**
+ * A new, empty header of the class whose staticType() is @p type (ignoring ASCII case; a NUL ends
+ * the name), or null for any other name; owned by the caller.
+ */
 VELMO_EXPORT Base *createHeader(const QByteArray &type);
 
 } // namespace Headers

@@ -227,13 +227,19 @@ protected:
 
 class MailboxListPrivate;
 
-/** A list of mailboxes; groups are folded into their members while parsing. */
+/**
+ * A list of mailboxes (mailbox-list, RFC 5322 3.4); groups, which it may not hold, are folded
+ * into their members while parsing. A wire value that does not read as an address list leaves
+ * the header as it was. Mailboxes whose address cannot be written in a 7-bit head are left out
+ * of the wire form, with a warning.
+ */
 class VELMO_EXPORT MailboxList : public Address
 {
 public:
     MailboxList();
     ~MailboxList() override;
 
+    /** The mailboxes, separated by ", "; empty when none of them can be written. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     /** Reads mailboxes as AddressList::fromUnicodeString does; groups give their members. */
     bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
@@ -241,20 +247,31 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** Appends @p mbox as it is. */
     void addAddress(const Types::Mailbox &mbox);
+    /**
+     * Appends the mailbox of @p address (an addr-spec, with or without angle brackets; text
+     * behind it is ignored) named @p displayName. An address that does not read is not
+     * appended, with a warning.
+     */
     void addAddress(const QByteArray &address, const QString &displayName = QString());
+    /** The address of each mailbox, as Types::Mailbox::address() gives it. */
     QVector<QByteArray> addresses() const;
+    /** The display name of each mailbox, or its address when it has none. */
     QStringList displayNames() const;
+    /** displayNames() joined by ", ". */
     QString displayString() const;
+    /** The mailboxes in order. */
     QVector<Types::Mailbox> mailboxes() const;
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit MailboxList(MailboxListPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(MailboxList)
 };
 
-/** A mailbox list that should hold a single mailbox (more are kept, with a note). */
+/** A mailbox list that should hold a single mailbox; more are kept, with a tokenizer warning. */
 class VELMO_EXPORT SingleMailbox : public MailboxList
 {
 public:
@@ -270,6 +287,10 @@ class AddressListPrivate;
 /**
  * A list of addresses, each a mailbox or a group. Groups are written with their name:
  * "Team: a@example.org, b@example.org;", an empty one as "undisclosed-recipients:;".
+ *
+ * A wire value that does not read as an address list (RFC 5322 3.4, with the obsolete forms of
+ * 4.4) leaves the header as it was. Mailboxes whose address cannot be written in a 7-bit head
+ * are left out of the wire form, with a warning.
  */
 class VELMO_EXPORT AddressList : public Address
 {
@@ -277,6 +298,7 @@ public:
     AddressList();
     ~AddressList() override;
 
+    /** The addresses, separated by ", "; empty when none of them can be written. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     /**
      * Reads addresses as a user types them: "Name <a@example.org>", "a@example.org",
@@ -290,12 +312,21 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    /** Appends @p mbox as it is, as an address of its own. */
     void addAddress(const Types::Mailbox &mbox);
+    /**
+     * Appends the mailbox of @p address (an addr-spec, with or without angle brackets; text
+     * behind it is ignored) named @p displayName. An address that does not read is not
+     * appended, with a warning.
+     */
     void addAddress(const QByteArray &address, const QString &displayName = QString());
     /** Appends @p address: a group when it has a group name, else its mailboxes one by one. */
     void addAddress(const Types::Address &address);
+    /** The address of each mailbox, group members included, as Types::Mailbox::address() gives it. */
     QVector<QByteArray> addresses() const;
+    /** The display name of each mailbox, group members included, or its address when it has none. */
     QStringList displayNames() const;
+    /** displayNames() joined by ", ". */
     QString displayString() const;
     /** Every mailbox, group members included, in order. */
     QVector<Types::Mailbox> mailboxes() const;
@@ -303,6 +334,7 @@ public:
     QVector<Types::Address> addressList() const;
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit AddressList(AddressListPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(AddressList)
@@ -310,25 +342,34 @@ protected:
 
 class IdentPrivate;
 
-/** A list of message identifiers (msg-id of RFC 5322). */
+/**
+ * A list of message identifiers, msg-id = "<" id-left "@" id-right ">" (RFC 5322 3.6.4), read
+ * with CFWS and commas between them and an obsolete route inside the brackets skipped. Parsing
+ * replaces the list; at an identifier that does not read it stops, keeping those before it.
+ */
 class VELMO_EXPORT Ident : public Address
 {
 public:
     Ident();
     ~Ident() override;
 
+    /** The identifiers, each in angle brackets, separated by blanks. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     void clear() override;
     bool isEmpty() const override;
 
-    /** Takes a copy of the charset and identifiers of @p ident. */
+    /** Takes a copy of the charset and identifiers of @p ident; a null @p ident changes nothing. */
     void fromIdent(const Ident *ident);
-    /** The identifiers without angle brackets. */
+    /** The identifiers without angle brackets, the local part quoted where it needs it. */
     QVector<QByteArray> identifiers() const;
-    /** Adds @p id, with or without angle brackets; an unparsable one is ignored with a warning. */
+    /**
+     * Appends @p id, with or without angle brackets (text behind the '>' is ignored). One that
+     * does not read as a msg-id is not appended, with a warning.
+     */
     void appendIdentifier(const QByteArray &id);
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit Ident(IdentPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(Ident)
@@ -336,18 +377,23 @@ protected:
 
 class SingleIdentPrivate;
 
-/** An identifier header that should hold one identifier. */
+/** An identifier header that should hold one identifier; more are kept, with a tokenizer warning. */
 class VELMO_EXPORT SingleIdent : public Ident
 {
 public:
     SingleIdent();
     ~SingleIdent() override;
 
-    /** The first identifier without angle brackets. */
+    /** The first identifier without angle brackets; empty when there is none. */
     QByteArray identifier() const;
+    /**
+     * Replaces the identifiers with @p id, read as appendIdentifier() reads it; one that does not
+     * read leaves the header empty, with a warning.
+     */
     void setIdentifier(const QByteArray &id);
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit SingleIdent(SingleIdentPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(SingleIdent)
@@ -355,22 +401,28 @@ protected:
 
 class TokenPrivate;
 
-/** A header whose value is one RFC 2045 token. */
+/**
+ * A header whose value is one token (RFC 2045 5.1), CFWS around it allowed. Text behind the
+ * token is ignored, with a tokenizer warning; a value without a token empties the header.
+ */
 class VELMO_EXPORT Token : public Structured
 {
 public:
     Token();
     ~Token() override;
 
+    /** The token, line breaks in a set one written as blanks. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     void clear() override;
     bool isEmpty() const override;
 
     /** The value as read or set; empty when there is none. */
     QByteArray token() const;
+    /** Stores @p t as it is; it is not checked against the token grammar. */
     void setToken(const QByteArray &t);
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit Token(TokenPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(Token)
@@ -378,15 +430,29 @@ protected:
 
 class PhraseListPrivate;
 
-/** A comma-separated list of phrases. */
+/**
+ * A comma-separated list of phrases (RFC 5322 3.2.5), with encoded words decoded. Parsing
+ * replaces the list and skips empty elements; an element that does not read ends the list,
+ * keeping those before it.
+ */
 class VELMO_EXPORT PhraseList : public Structured
 {
 public:
     PhraseList();
     ~PhraseList() override;
 
+    /**
+     * The phrases, separated by ", ": each as atoms, as a quoted string, or in encoded words,
+     * whichever reads back as the same phrase.
+     */
     QByteArray as7BitString(bool withHeaderType = true) const override;
+    /**
+     * Reads a list as a user types it: commas separate the phrases, double quotes may hold one
+     * with a comma, runs of white space become one blank, empty elements are dropped. Nothing is
+     * decoded. Always true.
+     */
     bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    /** The phrases joined by ", ". */
     QString asUnicodeString() const override;
     void clear() override;
     bool isEmpty() const override;
@@ -395,6 +461,7 @@ public:
     QStringList phrases() const;
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit PhraseList(PhraseListPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(PhraseList)
@@ -402,7 +469,10 @@ protected:
 
 class DotAtomPrivate;
 
-/** A header whose value is one dot-atom. */
+/**
+ * A header whose value is one dot-atom (RFC 5322 3.2.3), CFWS around it allowed. Text behind it
+ * is ignored, with a tokenizer warning; a value without a dot-atom leaves the header as it was.
+ */
 class VELMO_EXPORT DotAtom : public Structured
 {
 public:
@@ -415,6 +485,7 @@ public:
     bool isEmpty() const override;
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit DotAtom(DotAtomPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(DotAtom)
@@ -422,23 +493,43 @@ protected:
 
 class ParametrizedPrivate;
 
-/** A MIME header with a parameter list (RFC 2045, RFC 2231). */
+/**
+ * A MIME header with a parameter list (RFC 2045 5.1, RFC 2231), read as
+ * HeaderParsing::parseParameterList() reads it. Parsing replaces the parameters; a list that
+ * does not read leaves none. The charset that RFC 2231 values named becomes rfc2047Charset().
+ */
 class VELMO_EXPORT Parametrized : public Structured
 {
 public:
     Parametrized();
     ~Parametrized() override;
 
+    /**
+     * The parameters in the order of their names, separated by "; ". Printable ASCII that does
+     * not look like an encoded word goes in a quoted string, anything else in the RFC 2231
+     * extended form with its charset named (the header's when it can hold the value, else
+     * UTF-8); a value too long for a line is continued in numbered sections (RFC 2231 3), the
+     * boundary excepted. With setUseOutlookAttachmentEncoding() on, values that are not plain
+     * go in quotes as RFC 2047 words instead, which RFC 2047 5 forbids but some mailers read.
+     */
     QByteArray as7BitString(bool withHeaderType = true) const override;
+    /** True when there is no parameter. */
     bool isEmpty() const override;
     void clear() override;
 
     /** The value of @p key (ignoring case), or a null string. */
     QString parameter(const QString &key) const;
+    /** True when there is a parameter @p key (ignoring case), even one with an empty value. */
     bool hasParameter(const QString &key) const;
+    /**
+     * Sets the parameter @p key, stored in lower case, to @p value, replacing any value it had.
+     * An empty @p value is kept (and written as ""); there is no way to remove a parameter but
+     * clear().
+     */
     void setParameter(const QString &key, const QString &value);
 
 protected:
+    /** For subclasses: takes ownership of @p dd. */
     explicit Parametrized(ParametrizedPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
     Q_DECLARE_PRIVATE(Parametrized)
@@ -523,7 +614,7 @@ public:
     ~ContentLocation() override;
 };
 
-/** "From" (RFC 5322). */
+/** "From" (RFC 5322 3.6.2): the author or authors. */
 class VELMO_EXPORT From : public Generics::MailboxList
 {
     VELMO_HEADER_TYPE
@@ -532,7 +623,7 @@ public:
     ~From() override;
 };
 
-/** "Sender" (RFC 5322). */
+/** "Sender" (RFC 5322 3.6.2): the mailbox that sent the message for the author. */
 class VELMO_EXPORT Sender : public Generics::SingleMailbox
 {
     VELMO_HEADER_TYPE
@@ -541,7 +632,7 @@ public:
     ~Sender() override;
 };
 
-/** "To" (RFC 5322). */
+/** "To" (RFC 5322 3.6.3): the primary recipients. */
 class VELMO_EXPORT To : public Generics::AddressList
 {
     VELMO_HEADER_TYPE
@@ -550,7 +641,7 @@ public:
     ~To() override;
 };
 
-/** "Cc" (RFC 5322). */
+/** "Cc" (RFC 5322 3.6.3): the other recipients. */
 class VELMO_EXPORT Cc : public Generics::AddressList
 {
     VELMO_HEADER_TYPE
@@ -559,7 +650,7 @@ public:
     ~Cc() override;
 };
 
-/** "Bcc" (RFC 5322). */
+/** "Bcc" (RFC 5322 3.6.3): the recipients the others do not see. */
 class VELMO_EXPORT Bcc : public Generics::AddressList
 {
     VELMO_HEADER_TYPE
@@ -568,7 +659,7 @@ public:
     ~Bcc() override;
 };
 
-/** "Reply-To" (RFC 5322). */
+/** "Reply-To" (RFC 5322 3.6.2): where replies should go. */
 class VELMO_EXPORT ReplyTo : public Generics::AddressList
 {
     VELMO_HEADER_TYPE
@@ -579,7 +670,11 @@ public:
 
 class ReturnPathPrivate;
 
-/** "Return-Path" (RFC 5322): one angle-addr, or the null path "<>". */
+/**
+ * "Return-Path" (RFC 5322 3.6.7): one angle-addr, or the null path "<>" of bounces, which reads
+ * as an empty header. A bare addr-spec is accepted, and a display name is kept with a
+ * tokenizer warning; a value that is none of these leaves the header as it was.
+ */
 class VELMO_EXPORT ReturnPath : public Generics::Address
 {
     VELMO_HEADER_TYPE
@@ -587,11 +682,18 @@ public:
     ReturnPath();
     ~ReturnPath() override;
 
+    /**
+     * The address in angle brackets; a display name is not written (RFC 5321 4.1.2). Empty, with
+     * a warning, when the address cannot be written in a 7-bit head.
+     */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     void clear() override;
+    /** True when the mailbox has neither address nor name. */
     bool isEmpty() const override;
 
+    /** The mailbox as read or set; empty for the null path. */
     Types::Mailbox mailbox() const;
+    /** Stores @p mailbox as it is. */
     void setMailbox(const Types::Mailbox &mailbox);
 
 protected:
@@ -599,7 +701,7 @@ protected:
     Q_DECLARE_PRIVATE(ReturnPath)
 };
 
-/** "Message-ID" (RFC 5322). */
+/** "Message-ID" (RFC 5322 3.6.4): the message's unique identifier. */
 class VELMO_EXPORT MessageID : public Generics::SingleIdent
 {
     VELMO_HEADER_TYPE
@@ -607,11 +709,15 @@ public:
     MessageID();
     ~MessageID() override;
 
-    /** Sets a new unique identifier in the domain @p fqdn. */
+    /**
+     * Sets a new identifier, unique in this process and moment, in the domain @p fqdn (RFC 5322
+     * 3.6.4 asks for the host's fully qualified name). An @p fqdn that is no domain, an empty one
+     * included, leaves the header empty, with a warning.
+     */
     void generate(const QByteArray &fqdn);
 };
 
-/** "Supersedes" (RFC 5536). */
+/** "Supersedes" (RFC 5536 3.2.12): the article that this one replaces. */
 class VELMO_EXPORT Supersedes : public Generics::SingleIdent
 {
     VELMO_HEADER_TYPE
@@ -622,7 +728,12 @@ public:
 
 class ContentIDPrivate;
 
-/** "Content-ID" (RFC 2045), also accepting identifiers without a domain. */
+/**
+ * "Content-ID" (RFC 2045 7). Since many mailers write identifiers without a domain
+ * ("<part1.abc>"), a value that does not read as msg-ids is read again as a list of dot-atoms in
+ * angle brackets; the second reading stops at an element that does not read, keeping those
+ * before it.
+ */
 class VELMO_EXPORT ContentID : public Generics::SingleIdent
 {
     VELMO_HEADER_TYPE
@@ -635,7 +746,7 @@ protected:
     Q_DECLARE_PRIVATE(ContentID)
 };
 
-/** "References" (RFC 5322). */
+/** "References" (RFC 5322 3.6.4): the identifiers of the thread this message continues. */
 class VELMO_EXPORT References : public Generics::Ident
 {
     VELMO_HEADER_TYPE
@@ -644,7 +755,7 @@ public:
     ~References() override;
 };
 
-/** "In-Reply-To" (RFC 5322). */
+/** "In-Reply-To" (RFC 5322 3.6.4): the identifiers of the messages this one answers. */
 class VELMO_EXPORT InReplyTo : public Generics::Ident
 {
     VELMO_HEADER_TYPE

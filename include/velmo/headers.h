@@ -764,7 +764,7 @@ public:
     ~InReplyTo() override;
 };
 
-/** "Keywords" (RFC 5322). */
+/** "Keywords" (RFC 5322 3.6.5): phrases that describe the message. */
 class VELMO_EXPORT Keywords : public Generics::PhraseList
 {
     VELMO_HEADER_TYPE
@@ -773,7 +773,7 @@ public:
     ~Keywords() override;
 };
 
-/** "MIME-Version" (RFC 2045). */
+/** "MIME-Version" (RFC 2045 4): "1.0" in every MIME message; comments behind it are dropped. */
 class VELMO_EXPORT MIMEVersion : public Generics::DotAtom
 {
     VELMO_HEADER_TYPE
@@ -784,7 +784,12 @@ public:
 
 class ContentTransferEncodingPrivate;
 
-/** "Content-Transfer-Encoding" (RFC 2045), with the state of the body the entity holds. */
+/**
+ * "Content-Transfer-Encoding" (RFC 2045 6), with the state of the body the entity holds. The
+ * mechanism is read ignoring case; an unknown one ("x-gzip64", or "uuencode" without its "x-")
+ * is kept as read and written back unchanged, and counts as Enc7Bit. A value without a token
+ * empties the header.
+ */
 class VELMO_EXPORT ContentTransferEncoding : public Generics::Token
 {
     VELMO_HEADER_TYPE
@@ -792,13 +797,22 @@ public:
     ContentTransferEncoding();
     ~ContentTransferEncoding() override;
 
+    /** Empties the header: Enc7Bit, body held decoded. */
     void clear() override;
 
     /** The encoding; Enc7Bit when the header is missing, empty or names no known encoding. */
     contentEncoding encoding() const;
+    /**
+     * Sets the encoding and the token written for it ("7Bit", "8Bit", "quoted-printable",
+     * "base64", "x-uuencode", "binary"); the decoded state is not changed.
+     */
     void setEncoding(contentEncoding e);
-    /** True when the entity holds its body decoded (to be encoded on output). */
+    /**
+     * True when the entity holds its body decoded (to be encoded on output). Parsing sets it for
+     * the bodies held as they came: 7bit, 8bit and unknown mechanisms.
+     */
     bool isDecoded() const;
+    /** Says whether the entity holds its body decoded; the entity's own code sets it. */
     void setDecoded(bool isDecoded = true);
     /** True when the body is held decoded and the encoding is quoted-printable or base64. */
     bool needToEncode() const;
@@ -810,7 +824,11 @@ protected:
 
 class ContentTypePrivate;
 
-/** "Content-Type" (RFC 2045, RFC 2046). */
+/**
+ * "Content-Type" (RFC 2045 5, RFC 2046): type "/" subtype and parameters. Parsing replaces
+ * everything: a value without a type and subtype empties the header, and a defect behind them
+ * (a parameter list that does not read) keeps the type without parameters, in CatStandalone.
+ */
 class VELMO_EXPORT ContentType : public Generics::Parametrized
 {
     VELMO_HEADER_TYPE
@@ -818,8 +836,11 @@ public:
     ContentType();
     ~ContentType() override;
 
+    /** The type, then its parameters as Parametrized writes them; empty without a type. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
+    /** Empties type, parameters and category (CatStandalone); the charset for output stays. */
     void clear() override;
+    /** True when there is no type, whatever the parameters. */
     bool isEmpty() const override;
 
     /** The type, such as "text/plain"; lower case when parsed, as set otherwise. */
@@ -828,43 +849,66 @@ public:
     QByteArray mediaType() const;
     /** The part after the "/"; empty when there is none. */
     QByteArray subType() const;
-    /** Stores @p mimeType and sets the category: CatMultipart for a multipart type, else CatStandalone. */
+    /**
+     * Stores @p mimeType as it is (it is not checked) and sets the category: CatMultipart for a
+     * multipart type, else CatStandalone.
+     */
     void setMimeType(const QByteArray &mimeType);
-    /** @name Type tests, all ignoring ASCII case; an empty header counts as text/plain. */
+    /**
+     * @name Type tests
+     * All ignore ASCII case. isText() and isPlainText() count an empty header as "text/plain",
+     * the type of an entity without Content-Type (RFC 2045 5.2).
+     */
     ///@{
+    /** True when the part before the first "/" (or the whole type) is @p mediatype. */
     bool isMediatype(const char *mediatype) const;
+    /** True when the part after the first "/" is @p subtype. */
     bool isSubtype(const char *subtype) const;
+    /** True when the whole type is @p mimeType. */
     bool isMimeType(const char *mimeType) const;
+    /** Any "text" type. */
     bool isText() const;
+    /** "text/plain". */
     bool isPlainText() const;
+    /** "text/html". */
     bool isHTMLText() const;
+    /** Any "image" type. */
     bool isImage() const;
+    /** Any "multipart" type. */
     bool isMultipart() const;
     /** "message/partial" (RFC 2046 5.2.2). */
     bool isPartial() const;
     ///@}
 
-    /** The "charset" parameter, or Content::defaultCharset() when there is none. */
+    /** The "charset" parameter, or Content::defaultCharset() when there is none or it is empty. */
     QByteArray charset() const;
+    /** Sets the "charset" parameter; a null @p s leaves it present but empty. */
     void setCharset(const QByteArray &s);
     /** The "boundary" parameter of a multipart type; empty when absent. */
     QByteArray boundary() const;
+    /**
+     * Sets the "boundary" parameter, line breaks written as blanks (a delimiter line cannot hold
+     * one, RFC 2046 5.1.1). The boundary is never split into RFC 2231 sections.
+     */
     void setBoundary(const QByteArray &s);
     /** The "name" parameter, the file name older mailers give. */
     QString name() const;
-    /** Sets "name"; @p cs is the charset used to encode it on output. */
+    /** Sets "name"; @p cs becomes the charset for output of all the header's parameters. */
     void setName(const QString &s, const QByteArray &cs);
-    /** The "id" parameter of a message/partial. */
+    /** The "id" parameter of a message/partial (RFC 2046 5.2.2). */
     QByteArray id() const;
+    /** Sets the "id" parameter. */
     void setId(const QByteArray &s);
-    /** The "number" parameter of a message/partial; -1 when absent. */
+    /** The "number" parameter of a message/partial; -1 when absent or empty, 0 when no number. */
     int partialNumber() const;
-    /** The "total" parameter of a message/partial; -1 when absent. */
+    /** The "total" parameter of a message/partial; -1 when absent or empty, 0 when no number. */
     int partialCount() const;
+    /** Sets the "total" and "number" parameters of a message/partial. */
     void setPartialParams(int total, int number);
 
     /** Where the entity stands in its MIME tree, as set by parsing and tree editing. */
     contentCategory category() const;
+    /** Sets the category; parsing and tree editing do, callers rarely need to. */
     void setCategory(contentCategory c);
 
 protected:
@@ -874,7 +918,12 @@ protected:
 
 class ContentDispositionPrivate;
 
-/** "Content-Disposition" (RFC 2183). */
+/**
+ * "Content-Disposition" (RFC 2183): "inline" or "attachment" (ignoring case) and parameters.
+ * Parsing replaces everything. Any other disposition type, an extension token such as
+ * "form-data" included, empties the header; a defect behind the type (a parameter list that
+ * does not read) keeps the type without parameters.
+ */
 class VELMO_EXPORT ContentDisposition : public Generics::Parametrized
 {
     VELMO_HEADER_TYPE
@@ -882,15 +931,20 @@ public:
     ContentDisposition();
     ~ContentDisposition() override;
 
+    /** The disposition type, then the parameters as Parametrized writes them; empty for DispNone. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
+    /** Empties disposition and parameters. */
     void clear() override;
+    /** True for DispNone, whatever the parameters. */
     bool isEmpty() const override;
 
-    /** DispNone makes the header empty, whatever its parameters. */
+    /** The disposition; DispNone makes the header empty, whatever its parameters. */
     contentDisposition disposition() const;
+    /** Sets the disposition. */
     void setDisposition(contentDisposition disp);
     /** The "filename" parameter (RFC 2183 2.3, RFC 2231 for non-ASCII names). */
     QString filename() const;
+    /** Sets the "filename" parameter; it is written as Parametrized writes values. */
     void setFilename(const QString &filename);
 
 protected:
@@ -900,7 +954,10 @@ protected:
 
 class DatePrivate;
 
-/** "Date" (RFC 5322 section 3.3). */
+/**
+ * "Date" (RFC 5322 3.6.1), read as HeaderParsing::parseDateTime() reads a date-time, with
+ * HeaderParsing::parseQDateTime() as the fallback. A value that neither reads empties the header.
+ */
 class VELMO_EXPORT Date : public Generics::Structured
 {
     VELMO_HEADER_TYPE
@@ -908,14 +965,20 @@ public:
     Date();
     ~Date() override;
 
+    /**
+     * The date-time of RFC 5322 3.3 in the stored date's own offset from UTC, such as
+     * "Sat, 01 Jul 2000 10:52:37 +0200"; empty for an empty header.
+     */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     void clear() override;
+    /** True when there is no valid date. */
     bool isEmpty() const override;
 
     /** The date with its offset from UTC; invalid when none could be read. */
     QDateTime dateTime() const;
+    /** Stores @p dt; an invalid one empties the header. */
     void setDateTime(const QDateTime &dt);
-    /** Days from the stored date to today: positive for the past. */
+    /** Days from the stored date (its own calendar day) to today: positive for the past, 0 when empty. */
     int ageInDays() const;
 
 protected:
@@ -925,7 +988,11 @@ protected:
 
 class LinesPrivate;
 
-/** "Lines" (RFC 1036): the line count of a news article body. */
+/**
+ * "Lines" (RFC 1036 2.2.12): the line count of a news article body, 1*DIGIT after any CFWS;
+ * text behind the digits is ignored, and a count beyond INT_MAX reads as INT_MAX. A value that
+ * does not begin with a digit empties the header.
+ */
 class VELMO_EXPORT Lines : public Generics::Structured
 {
     VELMO_HEADER_TYPE
@@ -936,9 +1003,12 @@ public:
     QByteArray as7BitString(bool withHeaderType = true) const override;
     QString asUnicodeString() const override;
     void clear() override;
+    /** True when there is no count (numberOfLines() is -1). */
     bool isEmpty() const override;
 
+    /** The count; -1 when the header is empty. */
     int numberOfLines() const;
+    /** Sets the count; -1 empties the header. */
     void setNumberOfLines(int lines);
 
 protected:
@@ -948,7 +1018,11 @@ protected:
 
 class NewsgroupsPrivate;
 
-/** "Newsgroups" (RFC 5536). */
+/**
+ * "Newsgroups" (RFC 5536 3.1.4): the groups an article is posted to. Every value reads: the
+ * names, in UTF-8, are the runs between commas and white space (VT and FF included), comments
+ * skipped; two commas in a row give an empty name. Parsing replaces the list.
+ */
 class VELMO_EXPORT Newsgroups : public Generics::Structured
 {
     VELMO_HEADER_TYPE
@@ -956,14 +1030,18 @@ public:
     Newsgroups();
     ~Newsgroups() override;
 
+    /** The names separated by commas, line breaks in set names written as blanks. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
+    /** Reads @p s in UTF-8, whatever @p charset says (RFC 5536 3.1.4); always true. */
     bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
+    /** The wire form read as UTF-8. */
     QString asUnicodeString() const override;
     void clear() override;
     bool isEmpty() const override;
 
-    /** The newsgroup names in order. */
+    /** The newsgroup names in order, in UTF-8. */
     QVector<QByteArray> groups() const;
+    /** Replaces the names with @p groups, taken as they are. */
     void setGroups(const QVector<QByteArray> &groups);
     /** True when the article goes to more than one group. */
     bool isCrossposted() const;
@@ -973,7 +1051,10 @@ protected:
     Q_DECLARE_PRIVATE(Newsgroups)
 };
 
-/** "Followup-To" (RFC 5536). */
+/**
+ * "Followup-To" (RFC 5536 3.2.6): the groups that followups go to. The keyword "poster" reads as a
+ * group of that name.
+ */
 class VELMO_EXPORT FollowUpTo : public Newsgroups
 {
     VELMO_HEADER_TYPE
@@ -984,7 +1065,11 @@ public:
 
 class ControlPrivate;
 
-/** "Control" (RFC 5537): a control command and its argument. */
+/**
+ * "Control" (RFC 5537 5): a control command and its arguments. The command is the first word
+ * after any CFWS; the arguments are the rest, kept as written. A value without a word empties
+ * the header.
+ */
 class VELMO_EXPORT Control : public Generics::Structured
 {
     VELMO_HEADER_TYPE
@@ -992,16 +1077,19 @@ public:
     Control();
     ~Control() override;
 
+    /** The command, then a blank and the arguments when there are any; line breaks as blanks. */
     QByteArray as7BitString(bool withHeaderType = true) const override;
     void clear() override;
+    /** True when there is no command. */
     bool isEmpty() const override;
 
-    /** The command, such as "cancel". */
+    /** The command as written, such as "cancel". */
     QByteArray controlType() const;
-    /** The command's argument, such as the identifier of the article to cancel. */
+    /** The command's arguments as written, such as the identifier of the article to cancel. */
     QByteArray parameter() const;
+    /** True when the command is "cancel" (ignoring case). */
     bool isCancel() const;
-    /** Makes this a "cancel" of the article @p msgid. */
+    /** Makes this a "cancel" of the article @p msgid, written as given ("<id@example.org>"). */
     void setCancel(const QByteArray &msgid);
 
 protected:
@@ -1011,7 +1099,12 @@ protected:
 
 class MailCopiesToPrivate;
 
-/** "Mail-Copies-To": an address list, or "poster" / "nobody". */
+/**
+ * "Mail-Copies-To", the news readers' convention: where a reply by mail to a news article should
+ * go, an address list, or "poster" (also "always") or "nobody" (also "never"). A keyword counts
+ * only as the whole value, ignoring case but with no blank or comment around it; anything else
+ * is read as an address list, and a list that does not read empties the header.
+ */
 class VELMO_EXPORT MailCopiesTo : public Generics::AddressList
 {
     VELMO_HEADER_TYPE
@@ -1019,16 +1112,25 @@ public:
     MailCopiesTo();
     ~MailCopiesTo() override;
 
+    /**
+     * The addresses, else "poster" or "nobody". Unlike most headers, an empty one with
+     * @p withHeaderType still gives "Mail-Copies-To: ".
+     */
     QByteArray as7BitString(bool withHeaderType = true) const override;
+    /** The addresses for display, else "poster" or "nobody". */
     QString asUnicodeString() const override;
+    /** Empties the addresses and both flags. */
     void clear() override;
+    /** True when there are neither addresses nor a keyword. */
     bool isEmpty() const override;
 
     /** True for "poster" or an address list: copies of replies are wanted. */
     bool alwaysCopy() const;
+    /** Makes the value "poster", removing any addresses. */
     void setAlwaysCopy();
-    /** True for "nobody": no copies are wanted. */
+    /** True for "nobody": no copies are wanted. Addresses added afterwards leave it set. */
     bool neverCopy() const;
+    /** Makes the value "nobody", removing any addresses. */
     void setNeverCopy();
 
 protected:

@@ -205,15 +205,15 @@ public:
      */
     bool writeTo(QIODevice *device, bool useCrLf = false);
     /**
-     * The body with its transfer encoding undone, a copy the caller owns. A 7bit, 8bit or
-     * quoted-printable body comes without the line end of its last line; base64, uuencoded
-     * and binary bodies give their bytes exactly. Broken encoded data gives what the decoder
-     * made of it. For a "message/rfc822" entity, the encapsulated message in wire form (LF
-     * line ends), as it is saved to a file. Empty for an entity without body.
+     * The body with its transfer encoding undone, a copy the caller owns: the bytes the body
+     * holds exactly, the line end of its last line included, in every encoding. Broken encoded
+     * data gives what the decoder made of it. For a "message/rfc822" entity, the encapsulated
+     * message in wire form (LF line ends), as it is saved to a file. Empty for an entity
+     * without body.
      *
-     * A body held decoded is returned as stored. So after decodedText() of a text entity
-     * (which stores the body decoded, with a final LF) the result ends in exactly one LF: for
-     * a 7bit, 8bit or quoted-printable body one LF more than before that call.
+     * A body held decoded is returned as stored. decodedText() of a text entity stores a
+     * transfer-encoded body decoded, with a final LF, so after that call a body whose decoded
+     * bytes lacked one ends in one LF.
      *
      * Reading creates: an entity without Content-Transfer-Encoding gains an empty one in
      * headers() (left out of the assembled head).

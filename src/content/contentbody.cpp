@@ -308,16 +308,10 @@ QByteArray Content::decodedContent()
     if (cte.isDecoded()) {
         return ownedCopy(body);
     }
-    const Headers::contentEncoding encoding = cte.encoding();
-    QByteArray result = ContentData::transferDecoded(body, encoding);
-    // Line-oriented data ends with the line break of its last line, which is left off; base64,
-    // uuencode and binary data give their bytes exactly.
-    const bool lineOriented
-        = encoding != Headers::EncBase64 && encoding != Headers::EncUUEncode && encoding != Headers::EncBinary;
-    if (lineOriented && result.endsWith('\n')) {
-        result.chop(1);
-    }
-    return ownedCopy(result);
+    // Every encoding gives its bytes exactly, the line end of a last line included: the line
+    // break in front of a delimiter is the delimiter's (RFC 2046 5.1.1), so a body's own last
+    // LF is data, as a 7bit body held as it came keeps it.
+    return ownedCopy(ContentData::transferDecoded(body, cte.encoding()));
 }
 
 bool ContentData::decodeTextInPlace(Content *q)

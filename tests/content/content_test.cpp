@@ -96,6 +96,8 @@ private Q_SLOTS:
     void frozenReproducesInput();
     void assembleFrozen();
     void quotedPrintableText();
+    void composedBodyReadsBack_data();
+    void composedBodyReadsBack();
     void base64Image();
     void decodedTextTrimming_data();
     void decodedTextTrimming();
@@ -652,7 +654,7 @@ void ContentTest::quotedPrintableText()
 {
     auto c = parsed("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
                     "caf=C3=A9 =3D ok\n");
-    QCOMPARE(c->decodedContent(), QByteArray("caf\xC3\xA9 = ok"));
+    QCOMPARE(c->decodedContent(), QByteArray("caf\xC3\xA9 = ok\n"));
     QVERIFY(!c->contentTransferEncoding()->isDecoded());
     QCOMPARE(c->decodedText(), QString::fromUtf8("caf\xC3\xA9 = ok"));
     QCOMPARE(c->body(), QByteArray("caf\xC3\xA9 = ok\n"));
@@ -660,6 +662,71 @@ void ContentTest::quotedPrintableText()
     // The body is held decoded now, and given as stored: with the line end of its last line.
     QCOMPARE(c->decodedContent(), QByteArray("caf\xC3\xA9 = ok\n"));
     QCOMPARE(c->encodedBody(), QByteArray("caf=C3=A9 =3D ok\n"));
+}
+
+// What a caller puts in comes back from decodedContent() after assembly and a new parse, in
+// every transfer encoding, as the only body and as a part, as other readers read it: the LF in
+// front of a delimiter is the delimiter's, the last line end of a body is the body's.
+void ContentTest::composedBodyReadsBack_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray longLine = QByteArray(1200, 'x');
+    const struct
+    {
+        const char *name;
+        Headers::contentEncoding encoding;
+        QByteArray body;
+    } rows[] = {
+        {"7bit, final LF", Headers::Enc7Bit, "one\ntwo\n"},
+        {"7bit, two final LFs", Headers::Enc7Bit, "one\n\n"},
+        {"7bit, no final LF", Headers::Enc7Bit, "one\ntwo"},
+        {"7bit relabelled, final LF", Headers::Enc7Bit, "a\n" + longLine + '\n'},
+        {"7bit relabelled, no final LF", Headers::Enc7Bit, longLine},
+        {"8bit relabelled, final LF", Headers::Enc8Bit, "Gr\xC3\xBC\xC3\x9F" + longLine + '\n'},
+        {"quoted-printable, final LF", Headers::EncQuotedPrintable, "caf\xC3\xA9\n"},
+        {"quoted-printable, two final LFs", Headers::EncQuotedPrintable, "caf\xC3\xA9\n\n"},
+        {"quoted-printable, no final LF", Headers::EncQuotedPrintable, "caf\xC3\xA9"},
+        {"quoted-printable, blank before the final LF", Headers::EncQuotedPrintable, "end \n"},
+        {"base64, final LF", Headers::EncBase64, "caf\xC3\xA9\n"},
+        {"base64, no final LF", Headers::EncBase64, "caf\xC3\xA9"},
+    };
+    for (const auto &row : rows) {
+        QTest::newRow(row.name) << int(row.encoding) << row.body;
+    }
+}
+
+void ContentTest::composedBodyReadsBack()
+{
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, body);
+    const auto fill = [&](Content *c) {
+        c->contentType()->setMimeType("text/plain");
+        c->contentType()->setCharset("utf-8");
+        c->contentTransferEncoding()->setEncoding(Headers::contentEncoding(encoding));
+        c->setBody(body);
+        c->contentTransferEncoding()->setDecoded(true);
+    };
+    Message single;
+    fill(&single);
+    Message multipart;
+    multipart.contentType()->setMimeType("multipart/mixed");
+    multipart.contentType()->setBoundary("b");
+    auto *part = new Content;
+    fill(part);
+    multipart.addContent(part);
+    auto *second = new Content;
+    second->setBody("second\n");
+    multipart.addContent(second);
+
+    for (Message *message : {&single, &multipart}) {
+        message->assemble();
+        Message back;
+        back.setContent(message->encodedContent(false));
+        back.parse();
+        Content *leaf = back.contents().isEmpty() ? &back : back.contents().constFirst();
+        QCOMPARE(leaf->decodedContent(), body);
+    }
 }
 
 void ContentTest::base64Image()
@@ -723,7 +790,7 @@ void ContentTest::changeEncoding()
     data->changeEncoding(Headers::EncBase64);
     QCOMPARE(data->contentTransferEncoding()->encoding(), Headers::EncBase64);
     QVERIFY(!data->contentTransferEncoding()->isDecoded());
-    QCOMPARE(data->decodedContent(), QByteArray("ab=c"));
+    QCOMPARE(data->decodedContent(), QByteArray("ab=c\n"));
 
     // Text is decoded and encoded again on output; to the same encoding nothing happens.
     auto text = parsed("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nab=3Dc\n");

@@ -115,15 +115,6 @@ Content *entityAt(Content *top, const QByteArray &path)
     return c;
 }
 
-// mime4j's files keep a body's final line end, which decodedContent() leaves off line-oriented
-// bodies: a decoded body matches the file with or without one final LF. Line ends as LF.
-bool sameDecodedBody(const QByteArray &ours, const QByteArray &file)
-{
-    const QByteArray expected = CRLFtoLF(file);
-    const QByteArray got = CRLFtoLF(ours);
-    return expected == got || expected == got + '\n';
-}
-
 // Messages whose round trip changes the categories, by design: a text body holding yEnc or
 // uuencoded files becomes a synthetic "multipart/mixed" whose children keep the category of a
 // new Content-Type (CatStandalone); written out, it is an ordinary multipart, whose parts parse
@@ -138,23 +129,31 @@ bool roundTripChangesCategories(const QString &file)
     return files.contains(file);
 }
 
-// Messages whose round trip re-encodes a body, by design: a line of more than 998 bytes (RFC
-// 5322 2.1.1) goes out in quoted-printable, and a quoted-printable body read back loses the line
-// end of its last line where one held as received keeps it (decodedContent).
-bool roundTripReencodes(const QString &file)
+// The value of the Content-Transfer-Encoding among @p fields, in lower case; empty without one.
+QString transferEncodingOf(const QStringList &fields)
 {
-    static const QStringList files {QStringLiteral("mime4j-testmsgs/very-very-long-boundary.msg"),
-        QStringLiteral("mime4j-testmsgs/basic-plain-very-long-lines.msg")};
-    return files.contains(file);
+    static const QString name = QStringLiteral("Content-Transfer-Encoding: ");
+    for (const QString &field : fields) {
+        if (field.startsWith(name)) {
+            return field.mid(name.size()).toLower();
+        }
+    }
+    return QString();
 }
 
-// The fields but Content-Transfer-Encoding, which says how a re-encoded body went out.
-QStringList withoutTransferEncoding(QStringList fields)
+// Assembly writes a 7bit or 8bit body with a line of more than 998 bytes (RFC 5322 2.1.1) in
+// quoted-printable or base64, and says so: that field may change, by design, and nothing else.
+void allowRelabelling(QStringList &after, QStringList &before)
 {
-    fields.erase(std::remove_if(fields.begin(), fields.end(),
-                     [](const QString &f) { return f.startsWith(QLatin1String("Content-Transfer-Encoding: ")); }),
-        fields.end());
-    return fields;
+    static const QStringList plain {QString(), QStringLiteral("7bit"), QStringLiteral("8bit")};
+    static const QStringList encoded {QStringLiteral("quoted-printable"), QStringLiteral("base64")};
+    if (!plain.contains(transferEncodingOf(before)) || !encoded.contains(transferEncodingOf(after))) {
+        return;
+    }
+    const auto isTransferEncoding
+        = [](const QString &f) { return f.startsWith(QLatin1String("Content-Transfer-Encoding: ")); };
+    after.erase(std::remove_if(after.begin(), after.end(), isTransferEncoding), after.end());
+    before.erase(std::remove_if(before.begin(), before.end(), isTransferEncoding), before.end());
 }
 
 // Decoded leaves that differ from mime4j's, each with the reason. Python's email package finds
@@ -262,13 +261,7 @@ static void checkRoundTrip(const QString &file)
             got.category = before.at(i).category;
         }
         Node expected = before.at(i);
-        if (roundTripReencodes(file)) {
-            if (sameDecodedBody(got.decoded, expected.decoded)) {
-                got.decoded = expected.decoded;
-            }
-            got.fields = withoutTransferEncoding(got.fields);
-            expected.fields = withoutTransferEncoding(expected.fields);
-        }
+        allowRelabelling(got.fields, expected.fields);
         QCOMPARE(got, expected);
         QCOMPARE(got.fields, expected.fields);
     }
@@ -331,15 +324,12 @@ void CorpusTest::decodedBodiesMatch()
     const QString exception = decodedException(leaf);
     const QByteArray expected = TestSupport::corpusFile(QStringLiteral("mime4j-testmsgs/") + leaf);
     if (!exception.isEmpty()) {
-        QVERIFY2(!c || !sameDecodedBody(c->decodedContent(), expected), "listed as an exception but matches now");
+        QVERIFY2(!c || CRLFtoLF(c->decodedContent()) != CRLFtoLF(expected), "listed as an exception but matches now");
         return;
     }
     QVERIFY2(c, "no entity at that path");
     QVERIFY(c->contents().isEmpty());
-    const QByteArray decoded = c->decodedContent();
-    if (!sameDecodedBody(decoded, expected)) {
-        QCOMPARE(CRLFtoLF(decoded), CRLFtoLF(expected));
-    }
+    QCOMPARE(CRLFtoLF(c->decodedContent()), CRLFtoLF(expected));
 }
 
 QTEST_GUILESS_MAIN(CorpusTest)

@@ -89,11 +89,7 @@ void LineLimitsTest::bodyEncoding()
     Message back;
     back.setContent(CRLFtoLF(wire));
     back.parse();
-    QByteArray decoded = back.decodedContent();
-    if (!decoded.endsWith('\n') && body.endsWith('\n')) {
-        decoded += '\n';
-    }
-    QCOMPARE(decoded, body);
+    QCOMPARE(back.decodedContent(), body);
 }
 
 // An address list whose every address has no 7-bit form renders nothing; in the head that would

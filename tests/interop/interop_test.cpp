@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 
 using namespace Velmo;
 
@@ -259,6 +260,19 @@ QVector<Case> cases()
         rv << c;
     }
     {
+        Case c = plainCase("body_quoted_printable", QStringLiteral("Chosen encoding"), QStringLiteral("Sender"),
+            QStringLiteral("Grüße, a = sign and a blank at the end \n\n"));
+        c.parts[0].encoding = Headers::EncQuotedPrintable;
+        rv << c;
+    }
+    {
+        Case c = plainCase("body_without_final_line_end", QStringLiteral("No line end"), QStringLiteral("Sender"),
+            QStringLiteral("The last line has no end"));
+        c.parts.append(textPart(QStringLiteral("Nor has the last line of this part")));
+        c.parts.last().encoding = Headers::EncQuotedPrintable;
+        rv << c;
+    }
+    {
         Case c = plainCase("binary_attachment", QStringLiteral("All bytes"), QStringLiteral("Sender"),
             QStringLiteral("All 256 byte values attached.\n"));
         c.parts.append(attachment("application/octet-stream", allByteValues(), QStringLiteral("bytes.bin")));
@@ -454,7 +468,10 @@ QJsonArray velmoLeaves(Content *c)
     QJsonObject part {{QStringLiteral("type"), QString::fromLatin1(c->contentType()->mimeType())},
         {QStringLiteral("filename"), orNull(filename)}, {QStringLiteral("name"), orNull(name)}};
     if (c->contentType()->isText()) {
-        part.insert(QStringLiteral("text"), c->decodedText());
+        // The decoded bytes in the part's charset, to the last line end: decodedText() leaves
+        // that off, the other readers keep it.
+        const QTextCodec *codec = QTextCodec::codecForName(c->contentType()->charset());
+        part.insert(QStringLiteral("text"), codec ? codec->toUnicode(c->decodedContent()) : QString());
     } else {
         part.insert(QStringLiteral("hex"), QString::fromLatin1(c->decodedContent().toHex()));
     }
@@ -473,28 +490,6 @@ QJsonObject readWithVelmo(const QByteArray &wire)
         {QStringLiteral("from"), velmoAddressListJson(asAddresses(m.from()->mailboxes()))},
         {QStringLiteral("to"), listOf(m.to(false))}, {QStringLiteral("cc"), listOf(m.cc(false))},
         {QStringLiteral("parts"), velmoLeaves(&m)}, {QStringLiteral("defects"), QJsonArray()}};
-}
-
-// Body text comes back with the line break that ends its last line, or without it where the
-// reader drops it in front of a boundary; the readers differ there, the texts must not.
-QJsonValue normalized(const QString &key, const QJsonValue &v)
-{
-    if (key != QLatin1String("parts")) {
-        return v;
-    }
-    QJsonArray parts;
-    for (const QJsonValue &p : v.toArray()) {
-        QJsonObject part = p.toObject();
-        if (part.contains(QStringLiteral("text"))) {
-            QString text = part.value(QStringLiteral("text")).toString();
-            while (text.endsWith(QLatin1Char('\n'))) {
-                text.chop(1);
-            }
-            part.insert(QStringLiteral("text"), text);
-        }
-        parts.append(part);
-    }
-    return parts;
 }
 
 QByteArray compact(const QJsonValue &v)
@@ -663,8 +658,8 @@ void InteropTest::readBack()
     QVERIFY2(!read.contains(QStringLiteral("error")), qPrintable(read.value(QStringLiteral("error")).toString()));
     const QJsonObject expected = expectedJson(mCases.value(id));
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-        const QByteArray got = compact(normalized(it.key(), read.value(it.key())));
-        const QByteArray want = compact(normalized(it.key(), it.value()));
+        const QByteArray got = compact(read.value(it.key()));
+        const QByteArray want = compact(it.value());
         if (got != want) {
             qWarning().noquote() << "wire form:\n" << QString::fromLatin1(mWire.value(id).left(3000));
         }

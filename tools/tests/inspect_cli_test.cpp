@@ -198,8 +198,8 @@ Message-ID: <sample-2024-03-01@example.org>
 Signed: no  Encrypted: no  Attachments: yes  Invitation: no
 multipart/mixed  7bit
 ├─ 1  multipart/alternative  7bit
-│  ├─ 1.1  text/plain  charset=utf-8  quoted-printable  101 bytes
-│  └─ 1.2  text/html  charset=utf-8  quoted-printable  158 bytes
+│  ├─ 1.1  text/plain  charset=utf-8  quoted-printable  102 bytes
+│  └─ 1.2  text/html  charset=utf-8  quoted-printable  159 bytes
 ├─ 2  message/rfc822  7bit  attachment  "Termin.eml"
 │  └─ 2.1  text/plain  charset=us-ascii  7bit  38 bytes
 └─ 3  text/csv  charset=utf-8  base64  attachment  "Zahlen März.csv"  49 bytes
@@ -386,7 +386,7 @@ void InspectCliTest::part_data()
     QTest::addColumn<int>("expectedSize");
     QTest::newRow("base64 attachment") << QStringLiteral("3") << QByteArray("Monat;Umsatz\nJanuar;1200\n") << 49;
     QTest::newRow("quoted-printable text")
-        << QStringLiteral("1.1") << QByteArray("Hallo Anna,\n\nanbei die Zahlen für") << 101;
+        << QStringLiteral("1.1") << QByteArray("Hallo Anna,\n\nanbei die Zahlen für") << 102;
     QTest::newRow("attached message as received")
         << QStringLiteral("2") << QByteArray("From: =?utf-8?q?J=C3=B6rg_Schr=C3=B6der?= <joerg@example.net>\n") << -1;
     QTest::newRow("the message itself") << QString() << QByteArray("This is a multi-part message in MIME format.\n")

@@ -41,9 +41,6 @@ EntityInfo describe(Content *content, const QString &index, int depth, bool with
         info.decodedSize = body.size();
         if (withDigest) {
             info.digest = QCryptographicHash::hash(body, QCryptographicHash::Sha256);
-            info.digestWithoutFinalLf = body.endsWith('\n')
-                ? QCryptographicHash::hash(body.chopped(1), QCryptographicHash::Sha256)
-                : info.digest;
         }
     }
     return info;

@@ -36,11 +36,6 @@ struct EntityInfo
     qint64 decodedSize = -1;
     /** A digest of the decoded body, filled in only when asked for. */
     QByteArray digest;
-    /**
-     * The same of the body without one final LF: reading a quoted-printable body leaves off the
-     * line end of its last line, which a 7bit or 8bit body keeps.
-     */
-    QByteArray digestWithoutFinalLf;
 };
 
 /**

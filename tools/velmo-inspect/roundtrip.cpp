@@ -97,11 +97,6 @@ QStringList entityDifferences(const EntityInfo &a, const EntityInfo &b)
     }
     compareField(out, a, "disposition", a.disposition, b.disposition);
     compareField(out, a, "file name", a.fileName, b.fileName);
-    const bool relabelledAsQuotedPrintable
-        = isRelabelling(a.encoding, b.encoding) && b.encoding == QLatin1String("quoted-printable");
-    if (relabelledAsQuotedPrintable && a.digestWithoutFinalLf == b.digest) {
-        return out;
-    }
     if (a.decodedSize != b.decodedSize || a.digest != b.digest) {
         out << QStringLiteral("%1: decoded body differs (%2 bytes before, %3 after)")
                    .arg(entityName(a), QString::number(a.decodedSize), QString::number(b.decodedSize));

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void failedParseKeepsList();
     void displayNames();
     void addAddressFromBytes();
+    void addressBytesBeyondAscii_data();
+    void addressBytesBeyondAscii();
     void unicodeRoundTrip();
     void lineBreaksNeverRendered();
     void returnPath_data();
@@ -175,6 +177,44 @@ void AddressHeadersTest::addAddressFromBytes()
     QTest::ignoreMessage(QtWarningMsg, "stringToMailbox: Invalid address");
     bcc.addAddress("<>");
     QCOMPARE(bcc.as7BitString(true), QByteArray("Bcc: a@x, Bee <b@y>"));
+}
+
+// Bytes a caller hands over are read as undeclared 8-bit text is: UTF-8 when they are valid
+// UTF-8, else ISO-8859-1 (too short for a guess).
+void AddressHeadersTest::addressBytesBeyondAscii_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("localPart");
+    QTest::addColumn<QString>("domain");
+    QTest::newRow("UTF-8 local part and domain") << QByteArray("zo\xC3\xAB@b\xC3\xBC"
+                                                               "cher.de")
+                                                 << QStringLiteral("zo\u00EB") << QStringLiteral("b\u00FCcher.de");
+    QTest::newRow("UTF-8 in angle brackets")
+        << QByteArray("<j\xC3\xB6rg.m\xC3\xBCller@\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.\xD1\x80\xD1\x84>")
+        << QStringLiteral("j\u00F6rg.m\u00FCller")
+        << QStringLiteral("\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444");
+    QTest::newRow("UTF-8 in a quoted local part")
+        << QByteArray("\"Zo\xC3\xAB M\xC3\xBCller\"@example.org") << QStringLiteral("Zo\u00EB M\u00FCller")
+        << QStringLiteral("example.org");
+    QTest::newRow("Latin-1") << QByteArray("j\xFCrgen@example.org") << QStringLiteral("j\u00FCrgen")
+                             << QStringLiteral("example.org");
+}
+
+void AddressHeadersTest::addressBytesBeyondAscii()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, localPart);
+    QFETCH(QString, domain);
+    To to;
+    to.addAddress(bytes);
+    From from;
+    from.addAddress(bytes);
+    Types::Mailbox mbox;
+    mbox.setAddress(bytes);
+    for (const Types::Mailbox &read : {to.mailboxes().value(0), from.mailboxes().value(0), mbox}) {
+        QCOMPARE(read.addrSpec().localPart, localPart);
+        QCOMPARE(read.addrSpec().domain, domain);
+    }
 }
 
 void AddressHeadersTest::unicodeRoundTrip()

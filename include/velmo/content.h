@@ -213,10 +213,7 @@ public:
      *
      * A body held decoded is returned as stored. decodedText() of a text entity stores a
      * transfer-encoded body decoded, with a final LF, so after that call a body whose decoded
-     * bytes lacked one ends in one LF.
-     *
-     * Reading creates: an entity without Content-Transfer-Encoding gains an empty one in
-     * headers() (left out of the assembled head).
+     * bytes lacked one ends in one LF. No header is created.
      */
     QByteArray decodedContent();
     /**

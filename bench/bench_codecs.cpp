@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Codec throughput: Velmo's codec layer beside Qt's base64 and GMime's decoders, 64 KB and 8 MB.
+#include "benchinput.h"
 #include "codec/tarsk.h"
 
 #include <benchmark/benchmark.h>
@@ -8,31 +9,10 @@
 #include <gmime/gmime.h>
 #endif
 
-#include <random>
-
 namespace {
 
-QByteArray randomBytes(int size)
-{
-    std::mt19937 rng(42);
-    QByteArray data(size, Qt::Uninitialized);
-    for (char &c : data) {
-        c = char(rng());
-    }
-    return data;
-}
-
-// Mostly text with some 8-bit bytes, as quoted-printable bodies are in practice.
-QByteArray textBytes(int size)
-{
-    std::mt19937 rng(7);
-    QByteArray data(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i) {
-        const unsigned r = rng() % 100;
-        data[i] = r < 2 ? '\n' : r < 6 ? char(0xC3) : char('a' + r % 26);
-    }
-    return data;
-}
+using BenchInput::randomBytes;
+using BenchInput::textBytes;
 
 void setBytes(benchmark::State &state, qint64 perIteration)
 {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <random>
+
 namespace BenchInput {
 
 QVector<QByteArray> splitMbox(const QByteArray &mbox)
@@ -115,6 +117,27 @@ QByteArray slowInput(int which)
     default: // a 1 MB display name
         return "From: " + repeated("Name ", 200000) + "<a@example.org>\n\nbody\n";
     }
+}
+
+QByteArray randomBytes(int size)
+{
+    std::mt19937 rng(42);
+    QByteArray data(size, Qt::Uninitialized);
+    for (char &c : data) {
+        c = char(rng());
+    }
+    return data;
+}
+
+QByteArray textBytes(int size)
+{
+    std::mt19937 rng(7);
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        const unsigned r = rng() % 100;
+        data[i] = r < 2 ? '\n' : r < 6 ? char(0xC3) : char('a' + r % 26);
+    }
+    return data;
 }
 
 } // namespace BenchInput

@@ -21,4 +21,9 @@ int slowInputCount();
 const char *slowInputName(int which);
 QByteArray slowInput(int which);
 
+// The inputs of the codec measurements: @p size random bytes (for base64), and text with some
+// 8-bit bytes and line ends, as quoted-printable bodies hold (4% 8-bit bytes, 2% line ends).
+QByteArray randomBytes(int size);
+QByteArray textBytes(int size);
+
 } // namespace BenchInput

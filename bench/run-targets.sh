@@ -40,6 +40,7 @@ if [ -d "$corpus" ]; then
 fi
 
 echo "== 2. codecs"
+"$bench/velmo-vs-gmime" --codecs --rounds 15
 "$bench/velmo-bench" --benchmark_filter='Base64|QuotedPrintable' --benchmark_min_time=0.3 \
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '_median|^Benchmark'
 
@@ -50,7 +51,8 @@ echo "== 3. memory"
 echo "== 4. growth, slow inputs, threads"
 "$bench/velmo-vs-gmime" --growth --rounds 15 "$work/growth-1.mbox" "$work/growth-10.mbox"
 "$bench/velmo-vs-gmime" --slow-inputs --rounds 7
-"$bench/velmo-vs-gmime" --threads --rounds 9 "$work/growth-10.mbox"
+"$bench/velmo-vs-gmime" --threads 2 --rounds 9 "$work/growth-10.mbox"
+"$bench/velmo-vs-gmime" --threads 8 --rounds 9 "$work/growth-10.mbox"
 
 echo "== 5. mailbox"
 "$bench/mbox-vs-gmime" --rounds 9 "$work/mailbox-200.mbox"

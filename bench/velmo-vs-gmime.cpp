@@ -12,12 +12,14 @@
 //
 //   velmo-vs-gmime [--rounds N] [--only velmo|gmime] [--workload W] INPUT...
 //   velmo-vs-gmime --growth [--rounds N] SMALL LARGE     time of LARGE over time of SMALL
-//   velmo-vs-gmime --threads [--rounds N] INPUT...        two threads against one, both libraries
+//   velmo-vs-gmime --threads T [--rounds N] INPUT...      T threads against one, both libraries
 //   velmo-vs-gmime --slow-inputs [--rounds N]             time per byte against ordinary mail
 //   velmo-vs-gmime --memory velmo|gmime|both FILE         peak memory, one process per library
+//   velmo-vs-gmime --codecs [--rounds N]                  base64 and quoted-printable, 64 KB and 8 MB
 //
 // INPUT is an mbox file, a message file or a directory of message files.
 #include "benchinput.h"
+#include "codec/tarsk.h"
 
 #include <velmo/velmo.h>
 
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -372,18 +375,20 @@ int growth(const QString &smallPath, const QString &largePath, int rounds)
 
 // GMime's speed-up is printed beside Velmo's as a control: what both lose, the machine took
 // (shared cores, a lower clock with more cores busy, memory bandwidth).
-int threads(const QVector<QByteArray> &messages, int rounds)
+int threads(const QVector<QByteArray> &messages, int rounds, int count)
 {
     printInputLine("", messages, rounds);
-    std::printf("two threads on separate messages against one thread (wall time)\n");
-    std::printf("%-8s %12s %12s %14s %14s\n", "workload", "Velmo 1 s", "Velmo 2 s", "Velmo speed-up", "GMime speed-up");
+    std::printf("%d threads on separate messages against one thread (wall time)\n", count);
+    std::printf(
+        "%-8s %12s %10s %d s %14s %14s\n", "workload", "Velmo 1 s", "Velmo", count, "Velmo speed-up", "GMime speed-up");
     for (Workload w : allWorkloads) {
         const Run velmo = velmoWorkload(w);
         const Run gmime = gmimeWorkload(w);
         const std::vector<double> t = alternately(rounds,
-            {[&] { return secondsInThreads(messages, velmo, 1); }, [&] { return secondsInThreads(messages, velmo, 2); },
+            {[&] { return secondsInThreads(messages, velmo, 1); },
+                [&] { return secondsInThreads(messages, velmo, count); },
                 [&] { return secondsInThreads(messages, gmime, 1); },
-                [&] { return secondsInThreads(messages, gmime, 2); }});
+                [&] { return secondsInThreads(messages, gmime, count); }});
         std::printf("%-8s %12.3f %12.3f %14.2f %14.2f\n", workloadNames[w], t[0], t[1], t[0] / t[1], t[2] / t[3]);
     }
     return 0;
@@ -416,6 +421,91 @@ int slowInputs(int rounds)
         const double perByte = t[i] / inputs[i].first().size();
         std::printf("%-16s %10.1f %10.2f %10.2f\n", BenchInput::slowInputName(int(i)),
             inputs[i].first().size() / 1048576.0, perByte * 1e9, perByte / ordinaryPerByte);
+    }
+    return 0;
+}
+
+// Codecs --------------------------------------------------------------------------------------
+
+using CodecRun = std::function<long(const QByteArray &)>;
+
+// One operation of both libraries on the same input. GMime's step functions write into a buffer
+// made once; Velmo's functions return a new array each call, as the library uses them.
+struct CodecCase
+{
+    const char *name;
+    QByteArray input;
+    CodecRun velmo;
+    CodecRun gmime;
+};
+
+using GMimeStep = size_t (*)(const unsigned char *, size_t, unsigned char *, int *, guint32 *);
+
+CodecRun gmimeDecoder(GMimeStep step, int inputSize)
+{
+    const auto out = std::make_shared<QByteArray>(inputSize + 16, Qt::Uninitialized);
+    return [step, out](const QByteArray &in) {
+        int state = 0;
+        guint32 save = 0;
+        return long(step(reinterpret_cast<const unsigned char *>(in.constData()), size_t(in.size()),
+            reinterpret_cast<unsigned char *>(out->data()), &state, &save));
+    };
+}
+
+CodecRun gmimeQuotedPrintableEncoder(int inputSize)
+{
+    const auto encoding = std::make_shared<GMimeEncoding>();
+    g_mime_encoding_init_encode(encoding.get(), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    const auto out = std::make_shared<QByteArray>(
+        int(g_mime_encoding_outlen(encoding.get(), size_t(inputSize))), Qt::Uninitialized);
+    return [encoding, out](const QByteArray &in) {
+        g_mime_encoding_reset(encoding.get());
+        return long(g_mime_encoding_flush(encoding.get(), in.constData(), size_t(in.size()), out->data()));
+    };
+}
+
+std::vector<CodecCase> codecCases(int size)
+{
+    const QByteArray base64 = Tarsk::base64Encode(BenchInput::randomBytes(size), true);
+    const QByteArray text = BenchInput::textBytes(size);
+    const QByteArray quotedPrintable = Tarsk::quotedPrintableEncode(text, false);
+    return {
+        {"base64 decode", base64, [](const QByteArray &in) { return long(Tarsk::base64Decode(in).size()); },
+            gmimeDecoder(g_mime_encoding_base64_decode_step, base64.size())},
+        {"qp decode", quotedPrintable,
+            [](const QByteArray &in) { return long(Tarsk::quotedPrintableDecode(in).size()); },
+            gmimeDecoder(g_mime_encoding_quoted_decode_step, quotedPrintable.size())},
+        {"qp encode", text, [](const QByteArray &in) { return long(Tarsk::quotedPrintableEncode(in, false).size()); },
+            gmimeQuotedPrintableEncoder(text.size())},
+    };
+}
+
+// CPU seconds for @p repeats runs of @p run on @p input.
+double secondsForCodec(const QByteArray &input, const CodecRun &run, int repeats)
+{
+    const double start = threadCpuSeconds();
+    long work = 0;
+    for (int i = 0; i < repeats; ++i) {
+        work += run(input);
+    }
+    consume(work);
+    return threadCpuSeconds() - start;
+}
+
+int codecs(int rounds)
+{
+    std::printf("codecs, %d rounds, medians, MiB/s of input\n", rounds);
+    std::printf("%-14s %8s %12s %12s %8s\n", "codec", "size", "Velmo MiB/s", "GMime MiB/s", "ratio");
+    for (const int size : {64 << 10, 8 << 20}) {
+        // Some 64 MiB of input per timing, so that a timing lasts some tens of milliseconds.
+        const int repeats = std::max(1, (64 << 20) / size);
+        for (const CodecCase &c : codecCases(size)) {
+            const std::vector<double> t = alternately(rounds,
+                {[&] { return secondsForCodec(c.input, c.velmo, repeats); },
+                    [&] { return secondsForCodec(c.input, c.gmime, repeats); }});
+            const double mib = double(c.input.size()) * repeats / 1048576.0;
+            std::printf("%-14s %7dK %12.0f %12.0f %8.2f\n", c.name, size >> 10, mib / t[0], mib / t[1], t[1] / t[0]);
+        }
     }
     return 0;
 }
@@ -477,11 +567,14 @@ int main(int argc, char **argv)
     const QCommandLineOption memoryOption(QStringLiteral("memory"),
         QStringLiteral("Peak memory of parsing and decoding FILE."), QStringLiteral("velmo|gmime|both"));
     const QCommandLineOption growthOption(QStringLiteral("growth"), QStringLiteral("Time of LARGE over SMALL."));
-    const QCommandLineOption threadsOption(QStringLiteral("threads"), QStringLiteral("Two threads against one."));
+    const QCommandLineOption threadsOption(
+        QStringLiteral("threads"), QStringLiteral("T threads against one."), QStringLiteral("T"));
+    const QCommandLineOption codecsOption(
+        QStringLiteral("codecs"), QStringLiteral("base64 and quoted-printable against GMime's."));
     const QCommandLineOption slowOption(
         QStringLiteral("slow-inputs"), QStringLiteral("Time per byte of the slow inputs against ordinary mail."));
-    parser.addOptions(
-        {roundsOption, onlyOption, workloadOption, memoryOption, growthOption, threadsOption, slowOption});
+    parser.addOptions({roundsOption, onlyOption, workloadOption, memoryOption, growthOption, threadsOption,
+        codecsOption, slowOption});
     parser.addPositionalArgument(
         QStringLiteral("input"), QStringLiteral("mbox files, message files, directories"), QStringLiteral("INPUT..."));
     parser.process(app);
@@ -490,6 +583,9 @@ int main(int argc, char **argv)
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     if (parser.isSet(slowOption)) {
         return slowInputs(rounds);
+    }
+    if (parser.isSet(codecsOption)) {
+        return codecs(rounds);
     }
     if (parser.isSet(memoryOption)) {
         const QString library = parser.value(memoryOption);
@@ -510,7 +606,7 @@ int main(int argc, char **argv)
         parser.showHelp(2);
     }
     if (parser.isSet(threadsOption)) {
-        return threads(messages, rounds);
+        return threads(messages, rounds, std::max(2, parser.value(threadsOption).toInt()));
     }
     std::vector<Workload> which(std::begin(allWorkloads), std::end(allWorkloads));
     if (parser.isSet(workloadOption)) {

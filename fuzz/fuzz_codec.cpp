@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The codec layer: every decoder on arbitrary input, also fed in two pieces with output room
 // handed out a few bytes at a time (which must give the same bytes as one call), the size
-// bounds, and encode-then-decode round trips that must give the input back.
-#include "codec/tarsk.h"
+// bounds, encode-then-decode round trips that must give the input back, and the decoders' SIMD
+// paths, each of which must give what the byte-wise path gives.
+#include "codec/codec_p.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -87,6 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(encoded.size() <= bound);
             require(runInPieces(codec->makeEncoder(nl), &Tarsk::Encoder::encode, in, bound, split, window) == encoded);
             require(codec->decode(encoded, nl) == in);
+        }
+    }
+    for (const char *name : {"base64", "quoted-printable"}) {
+        const Codec *codec = Codec::codecForName(name);
+        QByteArray bytewise;
+        {
+            const Tarsk::SimdLevelLimit limit(Tarsk::SimdLevel::None);
+            bytewise = codec->decode(in, Codec::NewlineLF);
+        }
+        for (const Tarsk::SimdLevel level : {Tarsk::SimdLevel::Avx2, Tarsk::SimdLevel::Avx512}) {
+            const Tarsk::SimdLevelLimit limit(level);
+            require(codec->decode(in, Codec::NewlineLF) == bytewise);
         }
     }
     require(Tarsk::base64Decode(Tarsk::base64Encode(in, true)) == in);

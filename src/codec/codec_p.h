@@ -10,10 +10,11 @@
 #include <array>
 #include <cstring>
 
-// The AVX2 steps of the decoders, compiled for every x86-64 build and chosen at run time.
+// The AVX2 and AVX-512 steps of the coders, compiled for every x86-64 build and chosen at run
+// time (simdLevel()).
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-#define VELMO_CODEC_AVX2 1
+#define VELMO_CODEC_X86 1
 #endif
 
 namespace Tarsk {
@@ -26,17 +27,28 @@ Codec *qEncodingCodec();
 Codec *rfc2231Codec();
 Codec *uuencodeCodec();
 
-#ifdef VELMO_CODEC_AVX2
-// True when the processor runs AVX2 (asked once).
-inline bool hasAvx2()
+// The widest SIMD steps that the codecs take: what the processor runs (asked once), at most the
+// limit that a SimdLevelLimit in force sets.
+enum class SimdLevel {
+    None, // the byte-wise and SSE2 paths only
+    Avx2,
+    Avx512, // AVX-512 with byte compression (VBMI2)
+};
+
+SimdLevel simdLevel();
+
+// For tests, which must reach every path whatever the processor: while one lives, simdLevel()
+// answers at most @p limit, in every thread. Not for concurrent use.
+class SimdLevelLimit
 {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
-}
-#endif
+public:
+    explicit SimdLevelLimit(SimdLevel limit);
+    ~SimdLevelLimit();
+    Q_DISABLE_COPY(SimdLevelLimit)
+
+private:
+    const SimdLevel mOuter;
+};
 
 // Hexadecimal digits of the escapes "=XX" (RFC 2045 6.7, RFC 2047 4.2) and "%XX" (RFC 2231 4).
 // Encoders write upper case; decoders accept either case.

@@ -90,13 +90,9 @@ inline int firstOfTwoIn16(const char *p, char a, char b)
 #endif
 }
 
-// The bytes that a quoted-printable encoder may write as they are: the literals (rule 2) and the
-// blanks, which only a line end behind them turns into escapes (rule 3).
-inline bool isPlain(char c) { return kQuotedPrintableLiterals[static_cast<unsigned char>(c)] || isBlank(c); }
-
 // One bit per byte of the 64 at @p w: set for those that a quoted-printable encoder cannot write as
 // they are, the line ends and the bytes to escape, with a blank among them when a line end follows
-// it (rule 3). Reads 65 bytes.
+// it (rule 3). The others, plain bytes, are the literals (rule 2) and the blanks. Reads 65 bytes.
 inline std::uint64_t specialBytes(const char *w)
 {
     std::uint64_t plain = 0;
@@ -117,7 +113,7 @@ inline std::uint64_t specialBytes(const char *w)
     }
 #else
     for (int i = 0; i < 64; ++i) {
-        plain |= std::uint64_t(isPlain(w[i])) << i;
+        plain |= std::uint64_t(kQuotedPrintableLiterals[static_cast<unsigned char>(w[i])] || isBlank(w[i])) << i;
         blanks |= std::uint64_t(isBlank(w[i])) << i;
         lineFeeds |= std::uint64_t(w[i] == '\n') << i;
     }
@@ -126,7 +122,83 @@ inline std::uint64_t specialBytes(const char *w)
     return ~plain | (blanks & lineFeedBehind);
 }
 
-#ifdef VELMO_CODEC_AVX2
+// What one step of the SIMD decoders below makes of 64 bytes of quoted-printable with LF line
+// ends, whatever they hold, so that escapes at random places cost no mispredicted branch each:
+// every '=' that two hex digits follow becomes its byte, every one that an LF follows (a soft line
+// break) goes with the LF, and the bytes that remain are packed together. The digits and the LF
+// may lie in the next step, whose first bytes are then dropped. A step with any other '=' (a
+// stop) is taken up to that '='; the byte-wise loop goes on from there. A step reads 66 bytes and
+// writes up to 64.
+struct StepPlan
+{
+    std::uint64_t kept; // the bytes of the step that go out (each '=' of an escape as its byte)
+    std::uint64_t stops;
+    std::uint64_t inStep; // the bytes before the first stop
+};
+
+// The plan from where the '=' of the step stand and which of the bytes behind each (bit i for the
+// byte at i + 1) are hex digits and LFs; @p digitAfter tells whether the 66th byte is a hex
+// digit. @p taken, the bytes that the step before took from this one, becomes those that this one
+// takes from the next.
+inline StepPlan planStep(std::uint64_t equalSigns, std::uint64_t digitsBehind, bool digitAfter,
+    std::uint64_t lineFeedsBehind, std::uint64_t &taken)
+{
+    const std::uint64_t secondDigitsBehind = digitsBehind >> 1 | std::uint64_t(digitAfter) << 63;
+    const std::uint64_t escapes = equalSigns & digitsBehind & secondDigitsBehind;
+    const std::uint64_t softBreaks = equalSigns & lineFeedsBehind;
+    const std::uint64_t stops = equalSigns & ~(escapes | softBreaks);
+    // All of the step without a stop (the lowest bit less one is then all ones); nothing when the
+    // step begins with one.
+    const std::uint64_t inStep = (stops & (0 - stops)) - 1;
+    const std::uint64_t e = escapes & inStep;
+    const std::uint64_t b = softBreaks & inStep;
+    const StepPlan plan {inStep & ~(e << 1 | e << 2 | b | b << 1 | taken), stops, inStep};
+    // An escape at 62 takes the first byte of the next step, one at 63 the first two, a soft break
+    // at 63 the first. A stop ends the step before any of them.
+    taken = stops ? 0 : (e >> 62 | e >> 63 | b >> 63);
+    return plan;
+}
+
+// Where the next step begins: behind this one, or at its first stop. The branch goes the same way
+// nearly always, so the next step's loads need not wait for this step's masks.
+inline const char *nextStep(const char *s, const StepPlan &plan)
+{
+    return __builtin_expect(plan.stops == 0, 1) ? s + 64 : s + __builtin_ctzll(plan.stops);
+}
+
+#ifdef VELMO_CODEC_X86
+// The hex digits by their nibbles, as base64 classes its characters: a byte is a digit of either
+// case when the class of its low nibble (1: 0-9, 2: 1-6) meets that of its high nibble (1: the
+// digits, 2: the letters), and its value is its low nibble plus 9 for the letters. Each table of
+// 16 entries stands once for every 16-byte lane of a register.
+struct NibbleTable
+{
+    alignas(64) unsigned char lanes[64];
+};
+
+constexpr NibbleTable nibbleTable(const std::array<unsigned char, 16> &entries)
+{
+    NibbleTable table {};
+    for (int i = 0; i < 64; ++i) {
+        table.lanes[i] = entries[size_t(i % 16)];
+    }
+    return table;
+}
+
+constexpr NibbleTable kLowNibbleClass = nibbleTable({1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0});
+constexpr NibbleTable kHighNibbleClass = nibbleTable({0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+constexpr NibbleTable kLetterOffset = nibbleTable({0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+
+__attribute__((target("avx2"))) inline __m256i load256(const NibbleTable &table)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(table.lanes));
+}
+
+__attribute__((target("avx512bw"))) inline __m512i load512(const NibbleTable &table)
+{
+    return _mm512_load_si512(table.lanes);
+}
+
 // For each 8-bit mask the offsets of its set bits, ascending, then 0x80 (which a byte shuffle
 // reads as "zero"): the shuffle that packs the kept bytes of eight to the front. The second table
 // does the same for the upper eight bytes of a 16-byte lane.
@@ -156,16 +228,6 @@ constexpr PackTables makePackTables()
 }
 constexpr PackTables kPack = makePackTables();
 
-// The hex digit that each byte of @p c is, of either case, given its two nibbles: the value is the
-// low nibble, plus 9 for the letters (high nibble 4 or 6). Meaningless for bytes that are not hex
-// digits.
-__attribute__((target("avx2"))) inline __m256i hexDigitValues(__m256i low, __m256i high)
-{
-    const __m256i letterOffset = _mm256_setr_epi8( //
-        0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    return _mm256_add_epi8(low, _mm256_shuffle_epi8(letterOffset, high));
-}
-
 __attribute__((target("avx2"))) inline __m256i lowNibbles(__m256i c)
 {
     return _mm256_and_si256(c, _mm256_set1_epi8(0x0F));
@@ -176,20 +238,21 @@ __attribute__((target("avx2"))) inline __m256i highNibbles(__m256i c)
     return _mm256_and_si256(_mm256_srli_epi16(c, 4), _mm256_set1_epi8(0x0F));
 }
 
-// One bit per byte: set for the hex digits of either case. A byte is one when the class of its low
-// nibble (0-9 for a digit, 1-6 for a letter) meets that of its high nibble (3 for the digits, 4
-// and 6 for the letters): two table lookups, as base64 classes its characters.
+// The value of each byte as a hex digit, given its nibbles; meaningless for other bytes.
+__attribute__((target("avx2"))) inline __m256i hexDigitValues(__m256i low, __m256i high)
+{
+    return _mm256_add_epi8(low, _mm256_shuffle_epi8(load256(kLetterOffset), high));
+}
+
+// One bit per byte, set for the hex digits.
 __attribute__((target("avx2"))) inline std::uint32_t hexDigitMask(__m256i low, __m256i high)
 {
-    const __m256i lowClass = _mm256_setr_epi8( //
-        1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0);
-    const __m256i highClass = _mm256_setr_epi8( //
-        0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(lowClass, low), _mm256_shuffle_epi8(highClass, high));
+    const __m256i classes = _mm256_and_si256(
+        _mm256_shuffle_epi8(load256(kLowNibbleClass), low), _mm256_shuffle_epi8(load256(kHighNibbleClass), high));
     return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
 }
 
-// What the decoder needs to know of the 32 bytes at a position: where the '=' stand, which of the
+// What a step needs to know of the 32 bytes at a position: where the '=' stand, which of the
 // bytes behind each is a hex digit or an LF (bit i for the byte at i + 1), and the bytes with each
 // '=' replaced by what the two bytes behind it give as an escape. Reads 34 bytes.
 struct QuotedPrintableBlock
@@ -247,55 +310,78 @@ __attribute__((target("avx2,popcnt"))) inline std::size_t packKept(__m256i bytes
     return n + std::size_t(__builtin_popcountll(m3));
 }
 
-/**
- * Quoted-printable with LF line ends, 64 bytes per step whatever they hold, so that escapes at
- * random places cost no mispredicted branch each: every '=' of the step that two hex digits
- * follow becomes its byte, every one that an LF follows (a soft line break) goes with the LF,
- * and the bytes that remain are packed together. The digits and the LF may lie in the next step,
- * whose first bytes are then dropped. A step with any other '=' is taken up to that '='; the
- * byte-wise loop goes on from there. Reads 66 bytes and writes up to 64 per step.
- */
-__attribute__((target("avx2,popcnt"))) void decodeQuotedPrintableBlocks(
+// The steps of StepPlan with AVX2: two blocks of 32 bytes, packed eight bytes at a time.
+__attribute__((target("avx2,popcnt"))) void decodeStepsAvx2(
     const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
 {
     const char *s = scursor;
     char *d = dcursor;
-    // The bytes at the start of the step that the last escape or soft break of the one before took.
     std::uint64_t taken = 0;
     while (send - s >= 66 && dend - d >= 64) {
         const QuotedPrintableBlock first = readBlock(s);
         const QuotedPrintableBlock second = readBlock(s + 32);
-        const std::uint64_t equalSigns = first.equalSigns | std::uint64_t(second.equalSigns) << 32;
-        const std::uint64_t digitsBehind = first.digitsBehind | std::uint64_t(second.digitsBehind) << 32;
-        const std::uint64_t secondDigitsBehind = digitsBehind >> 1 | std::uint64_t(isHexDigit(s[65])) << 63;
-        const std::uint64_t escapes = equalSigns & digitsBehind & secondDigitsBehind;
-        const std::uint64_t softBreaks
-            = equalSigns & (first.lineFeedsBehind | std::uint64_t(second.lineFeedsBehind) << 32);
-        const std::uint64_t stops = equalSigns & ~(escapes | softBreaks);
-        // The step up to its first stop: all of it without one (the lowest bit less one is then
-        // all ones); nothing when the step begins with one.
-        const std::uint64_t inStep = (stops & (0 - stops)) - 1;
-        if (inStep == 0) {
+        const StepPlan plan = planStep(first.equalSigns | std::uint64_t(second.equalSigns) << 32,
+            first.digitsBehind | std::uint64_t(second.digitsBehind) << 32, isHexDigit(s[65]),
+            first.lineFeedsBehind | std::uint64_t(second.lineFeedsBehind) << 32, taken);
+        if (plan.inStep == 0) {
             break;
         }
-        const std::uint64_t e = escapes & inStep;
-        const std::uint64_t b = softBreaks & inStep;
-        const std::uint64_t kept = inStep & ~(e << 1 | e << 2 | b | b << 1 | taken);
-        d += packKept(first.bytes, kept, d);
-        d += packKept(second.bytes, kept >> 32, d);
-        // A branch that goes the same way nearly always, so the next load need not wait for
-        // this step's masks.
-        if (__builtin_expect(stops == 0, 1)) {
-            s += 64;
-            // An escape at 62 takes the first byte of the next step, one at 63 the first two, a
-            // soft break at 63 the first.
-            taken = e >> 62 | e >> 63 | b >> 63;
-        } else {
-            s += __builtin_ctzll(stops);
-            taken = 0;
-        }
+        d += packKept(first.bytes, plan.kept, d);
+        d += packKept(second.bytes, plan.kept >> 32, d);
+        s = nextStep(s, plan);
     }
     // What an escape of the last step took is not read again.
+    scursor = s + __builtin_popcountll(taken);
+    dcursor = d;
+}
+
+__attribute__((target("avx512bw"))) inline __m512i lowNibbles(__m512i c)
+{
+    return _mm512_and_si512(c, _mm512_set1_epi8(0x0F));
+}
+
+__attribute__((target("avx512bw"))) inline __m512i highNibbles(__m512i c)
+{
+    return _mm512_and_si512(_mm512_srli_epi16(c, 4), _mm512_set1_epi8(0x0F));
+}
+
+__attribute__((target("avx512bw"))) inline __m512i hexDigitValues(__m512i low, __m512i high)
+{
+    return _mm512_add_epi8(low, _mm512_shuffle_epi8(load512(kLetterOffset), high));
+}
+
+// The steps of StepPlan with AVX-512: one register of 64 bytes, packed by the processor's byte
+// compression.
+__attribute__((target("avx512bw,avx512vbmi2,popcnt"))) void decodeStepsAvx512(
+    const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
+{
+    const __m512i lowClass = load512(kLowNibbleClass);
+    const __m512i highClass = load512(kHighNibbleClass);
+    const char *s = scursor;
+    char *d = dcursor;
+    std::uint64_t taken = 0;
+    while (send - s >= 66 && dend - d >= 64) {
+        const __m512i in = _mm512_loadu_si512(s);
+        const __m512i next = _mm512_loadu_si512(s + 1);
+        const __m512i afterNext = _mm512_loadu_si512(s + 2);
+        const __mmask64 equalSigns = _mm512_cmpeq_epi8_mask(in, _mm512_set1_epi8('='));
+        const __m512i low = lowNibbles(next);
+        const __m512i high = highNibbles(next);
+        const __mmask64 digitsBehind
+            = _mm512_test_epi8_mask(_mm512_shuffle_epi8(lowClass, low), _mm512_shuffle_epi8(highClass, high));
+        const StepPlan plan = planStep(
+            equalSigns, digitsBehind, isHexDigit(s[65]), _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8('\n')), taken);
+        if (plan.inStep == 0) {
+            break;
+        }
+        const __m512i pairs = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(hexDigitValues(low, high), 4),
+                                                  _mm512_set1_epi8(static_cast<char>(0xF0))),
+            hexDigitValues(lowNibbles(afterNext), highNibbles(afterNext)));
+        const __m512i bytes = _mm512_mask_blend_epi8(equalSigns, in, pairs);
+        _mm512_storeu_si512(d, _mm512_maskz_compress_epi8(plan.kept, bytes));
+        d += __builtin_popcountll(plan.kept);
+        s = nextStep(s, plan);
+    }
     scursor = s + __builtin_popcountll(taken);
     dcursor = d;
 }
@@ -389,9 +475,14 @@ private:
         const char escape = mRules.escape;
         const char *s = scursor;
         char *d = dcursor;
-#ifdef VELMO_CODEC_AVX2
-        if (mRules.lineBreaks && mOtherSpecial == escape && hasAvx2()) {
-            decodeQuotedPrintableBlocks(s, send, d, dend);
+#ifdef VELMO_CODEC_X86
+        if (mRules.lineBreaks && mOtherSpecial == escape) {
+            const SimdLevel level = simdLevel();
+            if (level == SimdLevel::Avx512) {
+                decodeStepsAvx512(s, send, d, dend);
+            } else if (level == SimdLevel::Avx2) {
+                decodeStepsAvx2(s, send, d, dend);
+            }
         }
 #endif
         for (;;) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "codec/tarsk.h"
+#include "codec/codec_p.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -18,6 +18,7 @@ private Q_SLOTS:
     void lenientDecoding_data();
     void lenientDecoding();
     void agreesWithQt();
+    void outsiderAnywhere_data();
     void outsiderAnywhere();
 };
 
@@ -126,11 +127,20 @@ void Base64Test::agreesWithQt()
     }
 }
 
+void Base64Test::outsiderAnywhere_data()
+{
+    QTest::addColumn<int>("simdLevel");
+    QTest::newRow("no SIMD") << int(SimdLevel::None);
+    QTest::newRow("AVX2") << int(SimdLevel::Avx2);
+}
+
 // Every byte outside the alphabet, at every offset of a text of several lines (so also beside
-// its LFs and in the blocks that decoders take many characters at a time): the pad ends the
-// data, every other one is skipped.
+// its LFs and in the blocks that decoders take many characters at a time), with the AVX2 step and
+// without: the pad ends the data, every other one is skipped.
 void Base64Test::outsiderAnywhere()
 {
+    QFETCH(int, simdLevel);
+    const SimdLevelLimit limit(static_cast<SimdLevel>(simdLevel));
     QByteArray data(150, '\0');
     for (int i = 0; i < data.size(); ++i) {
         data[i] = char(i * 37 + 11);

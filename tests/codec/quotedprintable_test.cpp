@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The escape codecs: quoted-printable, the RFC 2047 "Q" encoding, the RFC 2231 percent encoding.
-#include "codec/tarsk.h"
+#include "codec/codec_p.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -10,6 +10,16 @@
 using namespace Tarsk;
 
 namespace {
+
+// The SIMD paths of the decoders, each of which the SIMD tests take in turn: a level above what the
+// processor runs takes the widest path it has.
+struct NamedSimdLevel
+{
+    const char *name;
+    SimdLevel level;
+};
+constexpr NamedSimdLevel kSimdLevels[]
+    = {{"no SIMD", SimdLevel::None}, {"AVX2", SimdLevel::Avx2}, {"AVX-512", SimdLevel::Avx512}};
 
 // RFC 2045 6.7: lines of at most 76 characters, only printable US-ASCII, no white space before
 // a line end, '=' only as the start of an escape or a soft line break.
@@ -206,7 +216,9 @@ void QuotedPrintableTest::decodeEscapesAnywhere()
         = {"=C3", "=a9", "=\n", "= \n", "=G1", "=4", "==", "=", "a", "bc", "\n", " ", "\xe9"};
     QRandomGenerator rng(2045);
     const Codec *codec = Codec::codecForName("quoted-printable");
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
+        const NamedSimdLevel &level = kSimdLevels[round % 3];
+        const SimdLevelLimit limit(level.level);
         QByteArray input;
         for (int n = rng.bounded(1, 80); n > 0; --n) {
             input += tokens.at(rng.bounded(tokens.size()));
@@ -221,7 +233,8 @@ void QuotedPrintableTest::decodeEscapesAnywhere()
         QVERIFY(decoder->finish(out, bytewise.constData() + bytewise.size()));
         bytewise.truncate(int(out - bytewise.constData()));
         if (quotedPrintableDecode(input) != bytewise) {
-            QFAIL(qPrintable(QString::fromLatin1(input.toPercentEncoding())));
+            QFAIL(qPrintable(
+                QLatin1String(level.name) + QLatin1String(": ") + QString::fromLatin1(input.toPercentEncoding())));
         }
     }
 }
@@ -231,26 +244,41 @@ void QuotedPrintableTest::decodeEscapesAnywhere()
 // of every length below two steps.
 void QuotedPrintableTest::decodeTokenAtEveryOffset_data()
 {
+    QTest::addColumn<int>("simdLevel");
     QTest::addColumn<QByteArray>("token");
     QTest::addColumn<QByteArray>("decoded");
-    QTest::newRow("escape") << QByteArray("=C3") << QByteArray("\xc3");
-    QTest::newRow("lower-case escape") << QByteArray("=e9") << QByteArray("\xe9");
-    QTest::newRow("escaped equals sign") << QByteArray("=3D") << QByteArray("=");
-    QTest::newRow("escapes in a row") << QByteArray("=C3=A9=C3=A9") << QByteArray("\xc3\xa9\xc3\xa9");
-    QTest::newRow("soft break") << QByteArray("=\n") << QByteArray();
-    QTest::newRow("soft break behind blanks") << QByteArray("= \t\n") << QByteArray();
-    QTest::newRow("soft break with CR LF") << QByteArray("=\r\n") << QByteArray();
-    QTest::newRow("escape then soft break") << QByteArray("=41=\n") << QByteArray("A");
-    QTest::newRow("bad hex kept") << QByteArray("=G1") << QByteArray("=G1");
-    QTest::newRow("one digit then a line end") << QByteArray("=4\n") << QByteArray("=4\n");
-    QTest::newRow("double equals sign") << QByteArray("==41") << QByteArray("=A");
-    QTest::newRow("line end") << QByteArray("\n") << QByteArray("\n");
+    const struct
+    {
+        const char *name;
+        QByteArray token;
+        QByteArray decoded;
+    } tokens[] = {
+        {"escape", "=C3", "\xc3"},
+        {"lower-case escape", "=e9", "\xe9"},
+        {"escaped equals sign", "=3D", "="},
+        {"escapes in a row", "=C3=A9=C3=A9", "\xc3\xa9\xc3\xa9"},
+        {"soft break", "=\n", ""},
+        {"soft break behind blanks", "= \t\n", ""},
+        {"soft break with CR LF", "=\r\n", ""},
+        {"escape then soft break", "=41=\n", "A"},
+        {"bad hex kept", "=G1", "=G1"},
+        {"one digit then a line end", "=4\n", "=4\n"},
+        {"double equals sign", "==41", "=A"},
+        {"line end", "\n", "\n"},
+    };
+    for (const NamedSimdLevel &level : kSimdLevels) {
+        for (const auto &row : tokens) {
+            QTest::addRow("%s, %s", row.name, level.name) << int(level.level) << row.token << row.decoded;
+        }
+    }
 }
 
 void QuotedPrintableTest::decodeTokenAtEveryOffset()
 {
+    QFETCH(int, simdLevel);
     QFETCH(QByteArray, token);
     QFETCH(QByteArray, decoded);
+    const SimdLevelLimit limit(static_cast<SimdLevel>(simdLevel));
     const int length = 200;
     for (int at = 0; at <= length; ++at) {
         const QByteArray encoded = QByteArray(at, 'x') + token + QByteArray(length - at, 'y');

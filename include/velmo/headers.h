@@ -364,7 +364,9 @@ public:
     QVector<QByteArray> identifiers() const;
     /**
      * Appends @p id, with or without angle brackets (text behind the '>' is ignored). One that
-     * does not read as a msg-id is not appended, with a warning.
+     * does not read as a msg-id is not appended, with a warning; so is one without a 7-bit form
+     * that fits a line of 998 bytes (a local part beyond ASCII; a domain beyond ASCII is written
+     * in A-labels).
      */
     void appendIdentifier(const QByteArray &id);
 
@@ -418,7 +420,11 @@ public:
 
     /** The value as read or set; empty when there is none. */
     QByteArray token() const;
-    /** Stores @p t as it is; it is not checked against the token grammar. */
+    /**
+     * Stores @p t as it is; it is not checked against the token grammar. A value beyond
+     * printable ASCII, or longer than a line of 998 bytes holds, has no place in a 7-bit head: it
+     * is refused with a warning and the token stays as it was.
+     */
     void setToken(const QByteArray &t);
 
 protected:
@@ -851,7 +857,9 @@ public:
     QByteArray subType() const;
     /**
      * Stores @p mimeType as it is (it is not checked) and sets the category: CatMultipart for a
-     * multipart type, else CatStandalone.
+     * multipart type, else CatStandalone. A type beyond printable ASCII, or longer than a line
+     * of 998 bytes holds, has no place in a 7-bit head: it is refused with a warning and
+     * nothing changes.
      */
     void setMimeType(const QByteArray &mimeType);
     /**
@@ -888,7 +896,9 @@ public:
     QByteArray boundary() const;
     /**
      * Sets the "boundary" parameter, line breaks written as blanks (a delimiter line cannot hold
-     * one, RFC 2046 5.1.1). The boundary is never split into RFC 2231 sections.
+     * one, RFC 2046 5.1.1). The boundary is never split into RFC 2231 sections, so one beyond
+     * printable ASCII, or longer than a line of 998 bytes holds, is refused with a warning and
+     * the boundary stays as it was.
      */
     void setBoundary(const QByteArray &s);
     /** The "name" parameter, the file name older mailers give. */
@@ -1030,9 +1040,15 @@ public:
     Newsgroups();
     ~Newsgroups() override;
 
-    /** The names separated by commas, line breaks in set names written as blanks. */
+    /**
+     * The names separated by commas (and a blank, where the list is longer than a line of 998
+     * bytes holds, so that it can be folded), line breaks in set names written as blanks.
+     */
     QByteArray as7BitString(bool withHeaderType = true) const override;
-    /** Reads @p s in UTF-8, whatever @p charset says (RFC 5536 3.1.4); always true. */
+    /**
+     * Reads @p s in UTF-8, whatever @p charset says (RFC 5536 3.1.4), keeping the names that
+     * setGroups() keeps; false when it left one out.
+     */
     bool fromUnicodeString(const QString &s, const QByteArray &charset) override;
     /** The wire form read as UTF-8. */
     QString asUnicodeString() const override;
@@ -1041,7 +1057,11 @@ public:
 
     /** The newsgroup names in order, in UTF-8. */
     QVector<QByteArray> groups() const;
-    /** Replaces the names with @p groups, taken as they are. */
+    /**
+     * Replaces the names with @p groups, taken as they are, but for those a 7-bit head cannot
+     * hold, which are left out with a warning: names beyond printable ASCII (RFC 5536 3.1.4
+     * allows them only in a UTF-8 head) and names longer than a line of 998 bytes holds.
+     */
     void setGroups(const QVector<QByteArray> &groups);
     /** True when the article goes to more than one group. */
     bool isCrossposted() const;
@@ -1089,7 +1109,11 @@ public:
     QByteArray parameter() const;
     /** True when the command is "cancel" (ignoring case). */
     bool isCancel() const;
-    /** Makes this a "cancel" of the article @p msgid, written as given ("<id@example.org>"). */
+    /**
+     * Makes this a "cancel" of the article @p msgid, written as given ("<id@example.org>"). An
+     * identifier beyond printable ASCII, or longer than a line of 998 bytes holds, is refused
+     * with a warning and nothing changes.
+     */
     void setCancel(const QByteArray &msgid);
 
 protected:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "headers/asciicase_p.h"
 #include "headers/headers_p.h"
+#include "headers/headvalue_p.h"
 #include "headers/linebreaks_p.h"
 
 #include <velmo/content.h>
@@ -83,6 +84,10 @@ void ContentTypePrivate::setPlainUsAscii(ContentType *ct)
 void ContentType::setMimeType(const QByteArray &mimeType)
 {
     Q_D(ContentType);
+    // The type stands on the first line, with a ';' behind it when parameters follow.
+    if (!fitsHeadAsIs(type(), mimeType, 1)) {
+        return;
+    }
     d->mimeType = mimeType;
     d->category = isMultipart() ? CatMultipart : CatStandalone;
 }
@@ -143,9 +148,13 @@ void ContentType::setCharset(const QByteArray &s)
 QByteArray ContentType::boundary() const { return parameter(QStringLiteral("boundary")).toLatin1(); }
 
 // The boundary stands as it is in every delimiter line of the body, where a line break would end
-// the line early (RFC 2046 5.1.1 allows none); it is written as a blank.
+// the line early (RFC 2046 5.1.1 allows none); it is written as a blank. It is never continued,
+// so it must fit a line of the head: " boundary=\"...\";" takes no more than the name does.
 void ContentType::setBoundary(const QByteArray &s)
 {
+    if (!fitsHeadAsIs(type(), s, 0)) {
+        return;
+    }
     setParameter(QStringLiteral("boundary"), QString::fromLatin1(blankLineBreaks(s)));
 }
 

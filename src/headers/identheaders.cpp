@@ -6,6 +6,7 @@
 
 #include "grammar/warnings.h"
 #include "headers/headers_p.h"
+#include "headers/headvalue_p.h"
 #include "util/logging.h"
 #include "util/uniquetoken.h"
 
@@ -57,7 +58,7 @@ QByteArray Ident::as7BitString(bool withHeaderType) const
         }
         first = false;
         rv += '<';
-        rv += addr.asString().toLatin1();
+        rv += addr.asString().toUtf8();
         rv += '>';
     }
     return rv;
@@ -99,7 +100,7 @@ QVector<QByteArray> Ident::identifiers() const
         }
         const QString asString = addr.asString();
         if (!asString.isEmpty()) {
-            rv.append(asString.toLatin1());
+            rv.append(asString.toUtf8());
         }
     }
     return rv;
@@ -117,10 +118,14 @@ void Ident::appendIdentifier(const QByteArray &id)
     }
     const char *cursor = bracketed.constData();
     Types::AddrSpec addr;
-    if (HeaderParsing::parseAngleAddr(cursor, cursor + bracketed.size(), addr)) {
-        d->msgIdList.append(addr);
-    } else {
+    if (!HeaderParsing::parseAngleAddr(cursor, cursor + bracketed.size(), addr)) {
         qCWarning(VELMO_LOG) << "Unable to parse address spec!";
+        return;
+    }
+    // As it will be written: a domain beyond ASCII in A-labels; a local part beyond ASCII has no
+    // 7-bit form.
+    if (fitsHeadAsIs(type(), addr.asString().toUtf8(), 2)) {
+        d->msgIdList.append(addr);
     }
 }
 
@@ -172,7 +177,7 @@ QByteArray SingleIdent::identifier() const
     if (d->cachedIdentifier.isEmpty()) {
         const Types::AddrSpec &first = d->msgIdList.first();
         if (!first.isEmpty()) {
-            d->cachedIdentifier = first.asString().toLatin1();
+            d->cachedIdentifier = first.asString().toUtf8();
         }
     }
     return d->cachedIdentifier;

@@ -6,7 +6,10 @@
 
 #include "headers/charsetcache.h"
 #include "headers/headers_p.h"
+#include "headers/headvalue_p.h"
 #include "headers/linebreaks_p.h"
+
+#include <algorithm>
 
 namespace Velmo {
 namespace Headers {
@@ -40,6 +43,18 @@ QByteArray parseNewsWord(const char *&scursor, const char *const send, bool stop
     return QByteArray(start, int(scursor - start));
 }
 
+// The names of @p groups that a 7-bit head can hold as they are; RFC 5536 3.1.4 allows names
+// beyond ASCII only in a UTF-8 head (RFC 6532). The others are left out with a warning; false
+// when there were any.
+bool keepWritableGroups(const char *header, QVector<QByteArray> &groups)
+{
+    const auto end = std::remove_if(
+        groups.begin(), groups.end(), [header](const QByteArray &name) { return !fitsHeadAsIs(header, name, 1); });
+    const bool all = end == groups.end();
+    groups.erase(end, groups.end());
+    return all;
+}
+
 } // namespace
 
 // --- Newsgroups ---
@@ -58,10 +73,17 @@ QByteArray Newsgroups::as7BitString(bool withHeaderType) const
         return {};
     }
     Q_D(const Newsgroups);
+    // The names go unbroken by commas; a list longer than a line holds (998 bytes, RFC 5322
+    // 2.1.1) gets a blank behind each comma, where the head can be folded (RFC 5536 3.1.4).
+    qint64 length = typeIntro().size();
+    for (const QByteArray &name : d->groups) {
+        length += name.size() + 1;
+    }
+    const QByteArray separator = length > 998 ? QByteArrayLiteral(", ") : QByteArrayLiteral(",");
     QByteArray rv = withHeaderType ? typeIntro() : QByteArray();
     for (int i = 0; i < d->groups.size(); ++i) {
         if (i > 0) {
-            rv += ',';
+            rv += separator;
         }
         rv += blankLineBreaks(d->groups.at(i));
     }
@@ -76,7 +98,7 @@ bool Newsgroups::fromUnicodeString(const QString &s, const QByteArray &charset)
     const QByteArray utf8 = s.toUtf8();
     const bool ok = parseValue(utf8.constData(), size_t(utf8.size()));
     d->encCS = internCharsetName(QByteArrayLiteral("UTF-8"));
-    return ok;
+    return keepWritableGroups(type(), d->groups) && ok;
 }
 
 QString Newsgroups::asUnicodeString() const { return QString::fromUtf8(as7BitString(false)); }
@@ -103,6 +125,7 @@ void Newsgroups::setGroups(const QVector<QByteArray> &groups)
 {
     Q_D(Newsgroups);
     d->groups = groups;
+    keepWritableGroups(type(), d->groups);
 }
 
 bool Newsgroups::isCrossposted() const
@@ -196,6 +219,10 @@ bool Control::isCancel() const
 void Control::setCancel(const QByteArray &msgid)
 {
     Q_D(Control);
+    // "cancel" and a blank share the line with the identifier.
+    if (!fitsHeadAsIs(type(), msgid, 7)) {
+        return;
+    }
     d->name = QByteArrayLiteral("cancel");
     d->parameter = msgid;
 }

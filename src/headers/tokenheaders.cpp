@@ -4,6 +4,7 @@
 #include "grammar/warnings.h"
 #include "headers/charsetcache.h"
 #include "headers/headers_p.h"
+#include "headers/headvalue_p.h"
 #include "headers/linebreaks_p.h"
 
 #include <velmo/headerparsing.h>
@@ -60,6 +61,9 @@ QByteArray Token::token() const
 void Token::setToken(const QByteArray &t)
 {
     Q_D(Token);
+    if (!fitsHeadAsIs(type(), t, 0)) {
+        return;
+    }
     d->token = t;
 }
 

@@ -100,8 +100,6 @@ void ContentTypeTest::predicates_data()
     QTest::newRow("no slash") << QByteArray("text") << QByteArray("text") << QByteArray() << true << false;
     QTest::newRow("two slashes") << QByteArray("text/plain/x") << QByteArray("text") << QByteArray("plain/x") << true
                                  << false;
-    QTest::newRow("latin-1 letters do not fold")
-        << QByteArray("t\xc9xt/plain") << QByteArray("t\xc9xt") << QByteArray("plain") << false << true;
 }
 
 void ContentTypeTest::predicates()
@@ -179,8 +177,8 @@ void ContentTypeTest::parameters()
 
     ct.setId("abc@host");
     QCOMPARE(ct.id(), QByteArray("abc@host"));
-    ct.setBoundary("=_\xe9");
-    QCOMPARE(ct.boundary(), QByteArray("=_\xe9"));
+    ct.setBoundary("=_.x");
+    QCOMPARE(ct.boundary(), QByteArray("=_.x"));
     ct.setName(QStringLiteral("\u65e5.txt"), "utf-8");
     QCOMPARE(ct.name(), QStringLiteral("\u65e5.txt"));
     // The name's charset is stored as given, not in its canonical form.

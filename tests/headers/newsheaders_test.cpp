@@ -79,14 +79,21 @@ void NewsHeadersTest::followUpToHasNoKeywords()
     QCOMPARE(header.as7BitString(true), QByteArray("Followup-To: poster"));
 }
 
-// Group names are UTF-8 whatever charset the caller names.
+// Group names are UTF-8 whatever charset the caller names; one beyond ASCII is read, but a
+// caller's has no place in a 7-bit head.
 void NewsHeadersTest::newsgroupsUnicode()
 {
-    Newsgroups header;
-    header.fromUnicodeString(QStringLiteral("d\u00E9.test, a.b"), "iso-8859-1");
-    QCOMPARE(header.groups(), (Groups {"d\xC3\xA9.test", "a.b"}));
-    QCOMPARE(header.rfc2047Charset(), QByteArray("UTF-8"));
-    QCOMPARE(header.asUnicodeString(), QStringLiteral("d\u00E9.test,a.b"));
+    Newsgroups read;
+    read.from7BitString("d\xC3\xA9.test, a.b");
+    QCOMPARE(read.groups(), (Groups {"d\xC3\xA9.test", "a.b"}));
+    QCOMPARE(read.asUnicodeString(), QStringLiteral("d\u00E9.test,a.b"));
+
+    Newsgroups set;
+    QTest::ignoreMessage(
+        QtWarningMsg, "Newsgroups: a value of 8 bytes beyond printable ASCII has no 7-bit form; it is not set");
+    QVERIFY(!set.fromUnicodeString(QStringLiteral("d\u00E9.test, a.b"), "iso-8859-1"));
+    QCOMPARE(set.groups(), Groups {"a.b"});
+    QCOMPARE(set.rfc2047Charset(), QByteArray("UTF-8"));
 }
 
 void NewsHeadersTest::control_data()

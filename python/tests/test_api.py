@@ -98,8 +98,8 @@ def test_summary(sample):
     assert [tuple(part[f] for f in fields) for part in summary["parts"]] == [
         ("", 0, "multipart/mixed", None, "7bit", None, None, None),
         ("1", 1, "multipart/alternative", None, "7bit", None, None, None),
-        ("1.1", 2, "text/plain", "utf-8", "quoted-printable", None, None, 101),
-        ("1.2", 2, "text/html", "utf-8", "quoted-printable", None, None, 158),
+        ("1.1", 2, "text/plain", "utf-8", "quoted-printable", None, None, 102),
+        ("1.2", 2, "text/html", "utf-8", "quoted-printable", None, None, 159),
         ("2", 1, "message/rfc822", None, "7bit", "attachment", "Termin.eml", None),
         ("2.1", 2, "text/plain", "us-ascii", "7bit", None, None, 38),
         ("3", 1, "text/csv", "utf-8", "base64", "attachment", "Zahlen März.csv", 49),

@@ -36,9 +36,9 @@ class Message;
  * asking for a header the head lacks appends a new empty header object, which headers(),
  * hasHeader() and headerByType() then see. An empty header is left out of assembleHeaders(),
  * so an assembled head never gains an empty field from a read; pass false to look without
- * creating. decodedContent(), decodedText() and the other body functions create an empty
- * Content-Transfer-Encoding and Content-Type the same way, and decodedText() stores a text
- * body decoded (see there).
+ * creating. decodedText(), textContent() and the tree functions create an empty Content-Type
+ * the same way where an entity has none (after parse() every entity has one), and
+ * decodedText() stores a text body decoded (see there).
  *
  * An entity owns its header objects and its children. A tree is used from one thread at a
  * time; different trees may be used in different threads at once.
@@ -110,7 +110,13 @@ public:
      * children are deleted first: pointers to them become invalid.
      */
     void parse();
-    /** Stores a freshly assembled head in this entity and its descendants (unless frozen). */
+    /**
+     * Stores a freshly assembled head in this entity and its descendants (unless frozen).
+     * First a body held plain under 7bit or 8bit (or without Content-Transfer-Encoding) that
+     * breaks their rules (RFC 2045 2.7, 2.8) gets an encoding that carries it: quoted-printable
+     * for text and base64 for other data when it holds a NUL or a line over 998 bytes, 8bit for
+     * 7bit text with 8-bit bytes. That header is created or changed then.
+     */
     void assemble();
     /**
      * The head built from the header objects, folded; empty headers are left out. A head that
@@ -228,17 +234,19 @@ public:
      * else in defaultCharset().
      *
      * @warning Reading the text changes the entity, visibly:
-     * - a text body held in a transfer encoding is decoded in place and a final LF is added
-     *   when it has none; the Content-Transfer-Encoding keeps its encoding but is marked
-     *   decoded. body() then returns the decoded bytes, decodedContent() the same bytes with
-     *   their final LF, and encodedContent() writes the body encoded afresh (quoted-printable
-     *   and base64), which need not be the bytes received. A frozen entity still writes the
+     * - a text body received in quoted-printable, base64, uuencode or binary (its
+     *   Content-Transfer-Encoding is not marked decoded) is decoded in place, and a final LF is
+     *   added when it has none; the header keeps its encoding but is marked decoded. body()
+     *   then returns the decoded bytes, decodedContent() the same bytes, ending in a LF even
+     *   where the decoded bytes had none, and encodedContent() writes the body encoded afresh
+     *   (quoted-printable and base64), which need not be the bytes received. A 7bit or 8bit
+     *   body, or one without that header, is left as it is. A frozen entity still writes the
      *   bytes it received.
      * - when the Content-Type names a charset that QTextCodec does not know, the text is read
      *   in the locale's codec and that codec's name is written into the "charset" parameter,
      *   so an assembled head names it from then on.
-     * - an entity without Content-Type or Content-Transfer-Encoding gains empty ones in
-     *   headers() (left out of the assembled head).
+     * - an entity without Content-Type gains an empty one in headers() (left out of the
+     *   assembled head).
      *
      * To read the text and leave the entity alone, read it from a copy: a new entity given
      * encodedContent() with setContent() and parsed.

@@ -164,6 +164,18 @@ void ReadsLeaveHeadTest::fixtures_data()
                       "Content-Transfer-Encoding: quoted-printable\n\ncaf=C3=A9 =\nau lait")
         << QByteArrayList {"From: a@example.org\nContent-Type: text/plain; charset=\"utf-8\"\n"
                            "Content-Transfer-Encoding: quoted-printable\nMIME-Version: 1.0\n"};
+    // Assembly relabels a body that its declared encoding cannot carry, whether it was read or not.
+    QTest::newRow("7bit declared, 8-bit sent")
+        << QByteArray("From: a@example.org\nContent-Type: text/plain; charset=utf-8\n"
+                      "Content-Transfer-Encoding: 7bit\n\ncaf\xC3\xA9\n")
+        << QByteArrayList {"From: a@example.org\nContent-Type: text/plain; charset=\"utf-8\"\n"
+                           "Content-Transfer-Encoding: 8Bit\nMIME-Version: 1.0\n"};
+    QTest::newRow("7bit declared, long line")
+        << QByteArray("From: a@example.org\nContent-Type: text/plain\n"
+                      "Content-Transfer-Encoding: 7bit\n\n"
+               + QByteArray(1200, 'x') + "\n")
+        << QByteArrayList {"From: a@example.org\nContent-Type: text/plain\n"
+                           "Content-Transfer-Encoding: quoted-printable\nMIME-Version: 1.0\n"};
     QTest::newRow("base64 attachment")
         << QByteArray("From: a@example.org\nContent-Type: application/octet-stream; name=a.bin\n"
                       "Content-Transfer-Encoding: base64\n\nAAEC\n")

@@ -36,9 +36,15 @@ VELMO_EXPORT QByteArray CRtoLF(const char *s);
 
 // Header words
 
-/** True when every character lies in U+0001..U+00FF, so it can be written as Latin-1. */
+/**
+ * True when every character lies in U+0001..U+00FF, so it can be written as Latin-1 (despite
+ * the name, Latin-1 letters count). False for text holding U+0000.
+ */
 VELMO_EXPORT bool isUsAscii(const QString &s);
-/** Removes double quotes and the backslashes of quoted pairs. */
+/**
+ * Removes double quotes and, inside them, the backslashes of quoted pairs (RFC 5322 3.2.4); a
+ * backslash outside quotes is kept. An unbalanced quote simply runs to the end.
+ */
 VELMO_EXPORT void removeQuotes(QByteArray &str);
 /** The same for Unicode text. */
 VELMO_EXPORT void removeQuotes(QString &str);
@@ -50,9 +56,16 @@ VELMO_EXPORT void removeQuotes(QString &str);
 VELMO_EXPORT void addQuotes(QByteArray &str, bool forceQuotes);
 /** The same for Unicode text. */
 VELMO_EXPORT void addQuotes(QString &str, bool forceQuotes);
-/** A new multipart boundary: "nextPart" and a unique string. */
+/**
+ * A new multipart boundary: "nextPart" and a unique string of digits, a dot and ten random
+ * letters and digits, drawn from Qt's system-seeded generator (safe from any thread).
+ */
 VELMO_EXPORT QByteArray multiPartBoundary();
-/** Closes every explicit directional embedding or override left open in @p input. */
+/**
+ * Closes every explicit directional embedding or override (U+202A, U+202B, U+202D, U+202E) left
+ * open in @p input, with one U+202C each, placed before a final '"'; a U+202C that closes
+ * nothing is dropped. Either repair logs a warning ("Possible Unicode spoofing").
+ */
 VELMO_EXPORT QString balanceBidiState(const QString &input);
 /** @p input without U+202A, U+202B, U+202D and U+202E. */
 VELMO_EXPORT QString removeBidiControlChars(const QString &input);
@@ -61,7 +74,11 @@ VELMO_EXPORT QString removeBidiControlChars(const QString &input);
 
 /** The display name of @p enc ("7bit", "quoted-printable", ...; "unknown" for other values). */
 VELMO_EXPORT QString nameForEncoding(Headers::contentEncoding enc);
-/** The transfer encodings that suit @p data, best first. */
+/**
+ * The transfer encodings that suit @p data, best first: 7bit and 8bit where the data is text of
+ * lines that allow them, then quoted-printable and base64 in the order of the shorter result,
+ * only base64 for 8-bit data that is not text. Never empty.
+ */
 VELMO_EXPORT QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data);
 
 /** While on, non-Latin-1 parameter values are written as RFC 2047 words in quotes instead of RFC 2231. */

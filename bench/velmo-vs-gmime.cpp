@@ -15,11 +15,11 @@
 //   velmo-vs-gmime --threads T [--rounds N] INPUT...      T threads against one, both libraries
 //   velmo-vs-gmime --slow-inputs [--rounds N]             time per byte against ordinary mail
 //   velmo-vs-gmime --memory velmo|gmime|both FILE         peak memory, one process per library
-//   velmo-vs-gmime --codecs [--rounds N]                  base64 and quoted-printable, 64 KB and 8 MB
+//   velmo-vs-gmime --codecs [--simd none|avx2] [--rounds N]   base64 and quoted-printable, 64 KB and 8 MB
 //
 // INPUT is an mbox file, a message file or a directory of message files.
 #include "benchinput.h"
-#include "codec/tarsk.h"
+#include "codec/codec_p.h"
 
 #include <velmo/velmo.h>
 
@@ -571,10 +571,13 @@ int main(int argc, char **argv)
         QStringLiteral("threads"), QStringLiteral("T threads against one."), QStringLiteral("T"));
     const QCommandLineOption codecsOption(
         QStringLiteral("codecs"), QStringLiteral("base64 and quoted-printable against GMime's."));
+    const QCommandLineOption simdOption(QStringLiteral("simd"),
+        QStringLiteral("Velmo's codecs without the SIMD steps beyond LEVEL, as on a processor without them."),
+        QStringLiteral("none|avx2"));
     const QCommandLineOption slowOption(
         QStringLiteral("slow-inputs"), QStringLiteral("Time per byte of the slow inputs against ordinary mail."));
     parser.addOptions({roundsOption, onlyOption, workloadOption, memoryOption, growthOption, threadsOption,
-        codecsOption, slowOption});
+        codecsOption, simdOption, slowOption});
     parser.addPositionalArgument(
         QStringLiteral("input"), QStringLiteral("mbox files, message files, directories"), QStringLiteral("INPUT..."));
     parser.process(app);
@@ -585,6 +588,10 @@ int main(int argc, char **argv)
         return slowInputs(rounds);
     }
     if (parser.isSet(codecsOption)) {
+        const QString simd = parser.value(simdOption);
+        const Tarsk::SimdLevelLimit limit(simd == QLatin1String("none") ? Tarsk::SimdLevel::None
+                : simd == QLatin1String("avx2")                         ? Tarsk::SimdLevel::Avx2
+                                                                        : Tarsk::SimdLevel::Avx512);
         return codecs(rounds);
     }
     if (parser.isSet(memoryOption)) {

@@ -18,6 +18,7 @@
 #include <velmo/newsarticle.h>
 #include <velmo/partial.h>
 #include <velmo/reports.h>
+#include <velmo/textutils.h>
 #include <velmo/threading.h>
 #include <velmo/types.h>
 #include <velmo/util.h>

@@ -7,7 +7,6 @@
 // held by its entity's shared pointer) change nothing.
 
 #include "content/content_p.h"
-#include "util/classification_p.h"
 
 #include <velmo/content.h>
 #include <velmo/contentindex.h>
@@ -300,30 +299,6 @@ void Content::clearContents(bool del)
         d->extras->children.takeAll(); // the caller holds them now; they still point up here
     }
     d->extras->bodyAsMessage.reset();
-}
-
-QVector<Content *> Content::attachments()
-{
-    // Depth first in document order, with an explicit stack.
-    QVector<Content *> result;
-    AttachmentTest isAttachmentHere;
-    QVector<Content *> pending {this};
-    while (!pending.isEmpty()) {
-        Content *c = pending.takeLast();
-        if (c != this && isAttachmentHere(c)) {
-            result.append(c);
-            continue;
-        }
-        const Headers::ContentType *ct = c->contentType(false);
-        if (!ct || !ct->isMultipart() || ct->isSubtype("related")) {
-            continue;
-        }
-        const QVector<Content *> entries = c->contents();
-        for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-            pending.append(*it);
-        }
-    }
-    return result;
 }
 
 ContentIndex Content::index() const { return topLevel()->indexForContent(const_cast<Content *>(this)); }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include <velmo/util.h>
+#include <velmo/textutils.h>
 
 #include "util/addressspecials.h"
 #include "util/logging.h"

@@ -4,8 +4,6 @@
 #include "util/charsetdetection_p.h"
 #include "util/codeclookup.h"
 
-#include <velmo/content.h>
-
 #include <QTextCodec>
 
 #include <cstring>
@@ -76,19 +74,25 @@ bool isUtf8(const unsigned char *p, const unsigned char *end)
 
 } // namespace
 
+QByteArray fallbackCharset()
+{
+    static const QByteArray charset = QByteArrayLiteral("ISO-8859-1");
+    return charset;
+}
+
 QByteArray undeclaredCharset(const char *data, int size)
 {
     const auto *const begin = reinterpret_cast<const unsigned char *>(data);
     const auto *const end = begin + size;
     const unsigned char *const first = nextEightBit(begin, end);
     if (first == end) {
-        return Content::defaultCharset();
+        return fallbackCharset();
     }
     if (isUtf8(first, end)) {
         return QByteArrayLiteral("UTF-8");
     }
     const QByteArray guessed = guessUndeclaredCharset(data, size);
-    return guessed.isEmpty() ? Content::defaultCharset() : guessed;
+    return guessed.isEmpty() ? fallbackCharset() : guessed;
 }
 
 QString undeclaredText(const char *data, int size)

@@ -4,8 +4,6 @@
 // RFC 3156, RFC 8551, inline OpenPGP of RFC 4880), attachments (RFC 2183), calendar invitations (RFC 6047). Only
 // existing headers are read, except where a Content-Type is asked for with creation as noted.
 
-#include "util/classification_p.h"
-
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -17,6 +15,20 @@ namespace Velmo {
 
 namespace {
 
+// isAttachment() for many entities of one tree: the text content of the tree's root, which
+// decides about each entity below it, is looked up once instead of once per entity.
+class AttachmentTest
+{
+public:
+    bool operator()(Content *c);
+
+private:
+    Content *rootTextOf(Content *c);
+
+    Content *m_root = nullptr;
+    Content *m_rootText = nullptr;
+};
+
 bool isOneOf(const QByteArray &lowerCased, std::initializer_list<const char *> candidates)
 {
     for (const char *candidate : candidates) {
@@ -26,8 +38,6 @@ bool isOneOf(const QByteArray &lowerCased, std::initializer_list<const char *> c
     }
     return false;
 }
-
-} // namespace
 
 // The first rule that applies decides.
 bool AttachmentTest::operator()(Content *c)
@@ -70,8 +80,6 @@ Content *AttachmentTest::rootTextOf(Content *c)
     }
     return m_rootText;
 }
-
-namespace {
 
 // Inline OpenPGP: the armor header line of a clear-signed message (RFC 4880 7) or of an encrypted
 // one (RFC 4880 6.2) at the start of a line of the message's plain text.
@@ -138,6 +146,30 @@ bool isCryptoPart(Content *content)
 }
 
 bool isAttachment(Content *content) { return AttachmentTest()(content); }
+
+QVector<Content *> Content::attachments()
+{
+    // Depth first in document order, with an explicit stack.
+    QVector<Content *> result;
+    AttachmentTest isAttachmentHere;
+    QVector<Content *> pending {this};
+    while (!pending.isEmpty()) {
+        Content *c = pending.takeLast();
+        if (c != this && isAttachmentHere(c)) {
+            result.append(c);
+            continue;
+        }
+        const Headers::ContentType *ct = c->contentType(false);
+        if (!ct || !ct->isMultipart() || ct->isSubtype("related")) {
+            continue;
+        }
+        const QVector<Content *> entries = c->contents();
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+            pending.append(*it);
+        }
+    }
+    return result;
+}
 
 bool hasAttachment(Content *content)
 {

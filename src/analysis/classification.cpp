@@ -147,43 +147,24 @@ bool isCryptoPart(Content *content)
 
 bool isAttachment(Content *content) { return AttachmentTest()(content); }
 
-QVector<Content *> Content::attachments()
-{
-    // Depth first in document order, with an explicit stack.
-    QVector<Content *> result;
-    AttachmentTest isAttachmentHere;
-    QVector<Content *> pending {this};
-    while (!pending.isEmpty()) {
-        Content *c = pending.takeLast();
-        if (c != this && isAttachmentHere(c)) {
-            result.append(c);
-            continue;
-        }
-        const Headers::ContentType *ct = c->contentType(false);
-        if (!ct || !ct->isMultipart() || ct->isSubtype("related")) {
-            continue;
-        }
-        const QVector<Content *> entries = c->contents();
-        for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-            pending.append(*it);
-        }
-    }
-    return result;
-}
+namespace {
 
-bool hasAttachment(Content *content)
+// Calls @p found with each attachment at or below @p top (@p top itself only with @p withTop),
+// depth first in document order, until it returns false. Only multiparts are entered, and not
+// "multipart/related", whose parts belong to their root document (RFC 2387); so nothing inside
+// an attachment is visited.
+template<typename Found>
+void forEachAttachment(Content *top, bool withTop, Found found)
 {
-    // Depth first in document order, with an explicit stack; "multipart/related" parts belong
-    // to their root document (RFC 2387) and are never searched.
     AttachmentTest test;
-    QVector<Content *> pending;
-    if (content) {
-        pending.append(content);
-    }
+    QVector<Content *> pending {top};
     while (!pending.isEmpty()) {
         Content *c = pending.takeLast();
-        if (test(c)) {
-            return true;
+        if ((withTop || c != top) && test(c)) {
+            if (!found(c)) {
+                return;
+            }
+            continue;
         }
         const Headers::ContentType *ct = c->contentType(false);
         if (ct && ct->isMultipart() && !ct->isSubtype("related")) {
@@ -193,7 +174,30 @@ bool hasAttachment(Content *content)
             }
         }
     }
-    return false;
+}
+
+} // namespace
+
+QVector<Content *> Content::attachments()
+{
+    QVector<Content *> result;
+    forEachAttachment(this, false, [&result](Content *c) {
+        result.append(c);
+        return true;
+    });
+    return result;
+}
+
+bool hasAttachment(Content *content)
+{
+    bool found = false;
+    if (content) {
+        forEachAttachment(content, true, [&found](Content *) {
+            found = true;
+            return false;
+        });
+    }
+    return found;
 }
 
 bool isInvitation(Content *content)

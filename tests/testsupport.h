@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-// What many tests share: the real mail of the corpus, hostile inputs built by repetition, and the
-// check that work on such input grows linearly with its size. Needs nothing of the library, so
-// the tests of the tools can use it too.
+// What many tests share: entities parsed from raw bytes, the real mail of the corpus, hostile
+// inputs built by repetition, and the check that work on such input grows linearly with its size.
+// Includes nothing of the library, so the tests of the tools can use it too.
 
 #include <QByteArray>
 #include <QDir>
@@ -16,11 +16,26 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 
 #include <malloc.h>
 #include <time.h>
 
 namespace TestSupport {
+
+// ---- Entities parsed from raw bytes ------------------------------------------------------------
+
+// A new entity of class @p T (Velmo::Content, Velmo::Message, Velmo::NewsArticle) given @p raw
+// and parsed; frozen first with @p frozen, so that it writes @p raw back exactly.
+template<typename T>
+std::unique_ptr<T> parsed(const QByteArray &raw, bool frozen = false)
+{
+    std::unique_ptr<T> entity(new T);
+    entity->setFrozen(frozen);
+    entity->setContent(raw);
+    entity->parse();
+    return entity;
+}
 
 // ---- The corpus: real mail written elsewhere -------------------------------------------------
 

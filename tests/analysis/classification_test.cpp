@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -9,16 +12,9 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
-
-std::unique_ptr<Message> parsed(const QByteArray &raw)
-{
-    auto m = std::make_unique<Message>();
-    m->setContent(raw);
-    m->parse();
-    return m;
-}
 
 // A multipart/mixed message with the given parts, each a head and a body.
 QByteArray mixed(const QList<QByteArray> &parts, const QByteArray &type = "multipart/mixed")
@@ -90,7 +86,7 @@ void ClassificationTest::cryptoPart()
 {
     QFETCH(QByteArray, head);
     QFETCH(bool, crypto);
-    auto m = parsed(mixed({"\ntext", head + "\ndata"}));
+    auto m = parsed<Message>(mixed({"\ntext", head + "\ndata"}));
     QCOMPARE(isCryptoPart(m->contents().at(1)), crypto);
 
     Content bare;
@@ -129,7 +125,7 @@ void ClassificationTest::attachment()
 
     // The same part as first part (the message's text when it is text) and as second part.
     const QByteArray part = head + "\n--c\n\nx\n--c--";
-    auto m = parsed(mixed({part, part}));
+    auto m = parsed<Message>(mixed({part, part}));
     QCOMPARE(isAttachment(m->contents().at(0)), first);
     QCOMPARE(isAttachment(m->contents().at(1)), second);
     QVERIFY(!isAttachment(m.get()));
@@ -137,7 +133,7 @@ void ClassificationTest::attachment()
 
 void ClassificationTest::attachmentOfSinglePart()
 {
-    auto m = parsed("Content-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\ntext\n");
+    auto m = parsed<Message>("Content-Type: text/plain\nContent-Disposition: attachment; filename=\"a.txt\"\n\ntext\n");
     QVERIFY(isAttachment(m.get()));
     QVERIFY(hasAttachment(m.get()));
 }
@@ -166,14 +162,15 @@ void ClassificationTest::attachmentSearch()
 {
     QFETCH(QByteArray, raw);
     QFETCH(bool, expected);
-    auto m = parsed(raw);
+    auto m = parsed<Message>(raw);
     QCOMPARE(Velmo::hasAttachment(m.get()), expected);
 }
 
 void ClassificationTest::invitation()
 {
-    auto m = parsed(mixed({"Content-Type: text/plain\n\ntext", "Content-Type: Text/Calendar; method=REQUEST\n\nBEGIN"},
-        "multipart/alternative"));
+    auto m = parsed<Message>(
+        mixed({"Content-Type: text/plain\n\ntext", "Content-Type: Text/Calendar; method=REQUEST\n\nBEGIN"},
+            "multipart/alternative"));
     QVERIFY(!isInvitation(m.get()));
     QVERIFY(isInvitation(m->contents().at(1)));
     QVERIFY(hasInvitation(m.get()));
@@ -231,7 +228,7 @@ void ClassificationTest::signedAndEncrypted()
     QFETCH(QByteArray, raw);
     QFETCH(bool, isSigned);
     QFETCH(bool, isEncrypted);
-    auto m = parsed(raw);
+    auto m = parsed<Message>(raw);
     QCOMPARE(Velmo::isSigned(m.get()), isSigned);
     QCOMPARE(Velmo::isEncrypted(m.get()), isEncrypted);
 }

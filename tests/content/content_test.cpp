@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
+#include "testsupport.h"
+
 #include "content/content_p.h"
 
 #include <velmo/content.h>
@@ -14,6 +16,7 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
 
@@ -32,15 +35,6 @@ public:
     bool isEmpty() const override { return false; }
     const char *type() const override { return "X-Broken"; }
 };
-
-std::unique_ptr<Content> parsed(const QByteArray &raw, bool frozen = false)
-{
-    std::unique_ptr<Content> c(new Content);
-    c->setContent(raw);
-    c->setFrozen(frozen);
-    c->parse();
-    return c;
-}
 
 QByteArrayList headerNames(const Content &c)
 {
@@ -111,7 +105,7 @@ private Q_SLOTS:
 
 void ContentTest::parseHeadAndBody()
 {
-    auto c = parsed("A: 1\n\nbody");
+    auto c = parsed<Content>("A: 1\n\nbody");
     QCOMPARE(headerNames(*c), (QByteArrayList {"A", "Content-Type"}));
     QVERIFY(dynamic_cast<Headers::Generic *>(c->headers().first()));
     QCOMPARE(c->headers().first()->asUnicodeString(), QStringLiteral("1"));
@@ -123,7 +117,7 @@ void ContentTest::parseHeadAndBody()
 
 void ContentTest::headerLookup()
 {
-    auto c = parsed("content-type: text/html\nReceived: one\nX: y\nReceived: two\n\nx");
+    auto c = parsed<Content>("content-type: text/html\nReceived: one\nX: y\nReceived: two\n\nx");
     QVERIFY(c->headerByType("Content-Type"));
     QCOMPARE(c->contentType(false)->mimeType(), QByteArray("text/html"));
     QVERIFY(c->hasHeader("RECEIVED"));
@@ -143,7 +137,7 @@ void ContentTest::headerLookup()
 
 void ContentTest::setHeader()
 {
-    auto c = parsed("Subject: old\nTo: a@b.c\nSubject: second\n\nx");
+    auto c = parsed<Content>("Subject: old\nTo: a@b.c\nSubject: second\n\nx");
     auto *subject = new Headers::Subject;
     subject->fromUnicodeString(QStringLiteral("new"), "utf-8");
     c->setHeader(subject);
@@ -156,7 +150,7 @@ void ContentTest::setHeader()
 // by name deleted it and then appended the dangling pointer (a use after free under ASan).
 void ContentTest::setHeaderOfOwnHeader()
 {
-    auto c = parsed("Subject: s\nTo: a@b.c\n\nx");
+    auto c = parsed<Content>("Subject: s\nTo: a@b.c\n\nx");
     Headers::Base *subject = c->headerByType("Subject");
     c->setHeader(subject);
     QCOMPARE(headerNames(*c), (QByteArrayList {"To", "Content-Type", "Subject"}));
@@ -170,7 +164,7 @@ void ContentTest::setHeaderOfOwnHeader()
 // A null header used to be stored and to crash the next assembly.
 void ContentTest::nullHeadersRefused()
 {
-    auto c = parsed("Subject: s\n\nx");
+    auto c = parsed<Content>("Subject: s\n\nx");
     const QVector<Headers::Base *> before = c->headers();
     QTest::ignoreMessage(QtWarningMsg, "Content::appendHeader: refusing a null header");
     QVERIFY(!c->appendHeader(nullptr));
@@ -239,7 +233,7 @@ void ContentTest::setHead()
 
 void ContentTest::clearKeepsFramingAndFlag()
 {
-    auto c = parsed("Content-Type: multipart/mixed; boundary=b\n\npre\n--b\nx\n--b--\nepi", true);
+    auto c = parsed<Content>("Content-Type: multipart/mixed; boundary=b\n\npre\n--b\nx\n--b--\nepi", true);
     QCOMPARE(c->contents().size(), 1);
     c->clear();
     QVERIFY(c->headers().isEmpty());
@@ -253,7 +247,7 @@ void ContentTest::clearKeepsFramingAndFlag()
 
 void ContentTest::missingContentType()
 {
-    auto c = parsed("Subject: s\n\nhello\n");
+    auto c = parsed<Content>("Subject: s\n\nhello\n");
     QCOMPARE(headerNames(*c), (QByteArrayList {"Subject", "Content-Type"}));
     QCOMPARE(c->contentType(false)->mimeType(), QByteArray("text/plain"));
     QCOMPARE(c->contentType(false)->charset(), QByteArray("us-ascii"));
@@ -263,7 +257,7 @@ void ContentTest::missingContentType()
 // The parts without Content-Type share the data of their implied type until one is changed.
 void ContentTest::impliedTypesAreSeparate()
 {
-    auto m = parsed("Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--b\n\ntwo\n--b--\n");
+    auto m = parsed<Content>("Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--b\n\ntwo\n--b--\n");
     Content *first = m->contents().at(0);
     Content *second = m->contents().at(1);
     first->contentType()->setCharset("utf-8");
@@ -280,10 +274,10 @@ void ContentTest::impliedTypesAreSeparate()
 // Content-Transfer-Encoding is read as 7bit without getting one.
 void ContentTest::readingCreatesNoHeaders()
 {
-    auto m = parsed("Content-Type: multipart/mixed; boundary=b\n\n"
-                    "--b\n\ntext\n"
-                    "--b\nContent-Type: application/octet-stream\n\nbytes\n"
-                    "--b--\n");
+    auto m = parsed<Content>("Content-Type: multipart/mixed; boundary=b\n\n"
+                             "--b\n\ntext\n"
+                             "--b\nContent-Type: application/octet-stream\n\nbytes\n"
+                             "--b--\n");
     Content *text = m->contents().at(0);
     Content *bytes = m->contents().at(1);
     QCOMPARE(text->decodedText(), QStringLiteral("text"));
@@ -299,8 +293,9 @@ void ContentTest::readingCreatesNoHeaders()
 // of the others.
 void ContentTest::assembledHeadsOfParts()
 {
-    auto m = parsed("Content-Type: multipart/mixed; boundary=b\n\n"
-                    "--b\nX-A: 1\n\none\n--b\nX-A: 1\n\ntwo\n--b\nX-A: 2\n\nthree\n--b\nX-A: 1\n\nfour\n--b--\n");
+    auto m
+        = parsed<Content>("Content-Type: multipart/mixed; boundary=b\n\n"
+                          "--b\nX-A: 1\n\none\n--b\nX-A: 1\n\ntwo\n--b\nX-A: 2\n\nthree\n--b\nX-A: 1\n\nfour\n--b--\n");
     m->assemble();
     const QVector<Content *> parts = m->contents();
     const QByteArray one("X-A: 1\nContent-Type: text/plain; charset=\"us-ascii\"\n");
@@ -326,7 +321,7 @@ void ContentTest::multipartDemoted_data()
 void ContentTest::multipartDemoted()
 {
     QFETCH(QByteArray, raw);
-    auto c = parsed(raw);
+    auto c = parsed<Content>(raw);
     const QByteArray body = c->body();
     QCOMPARE(body, raw.mid(raw.indexOf("\n\n") + 2));
     QCOMPARE(c->contentType(false)->mimeType(), QByteArray("text/plain"));
@@ -337,8 +332,9 @@ void ContentTest::multipartDemoted()
 
 void ContentTest::multipartAlternative()
 {
-    auto c = parsed("Content-Type: multipart/alternative; boundary=\"b\"\n\npre\n--b\n"
-                    "Content-Type: text/plain\n\nplain\n--b\nContent-Type: text/html\n\n<p>html</p>\n--b--\nepi\n");
+    auto c = parsed<Content>(
+        "Content-Type: multipart/alternative; boundary=\"b\"\n\npre\n--b\n"
+        "Content-Type: text/plain\n\nplain\n--b\nContent-Type: text/html\n\n<p>html</p>\n--b--\nepi\n");
     QCOMPARE(c->contentType()->category(), Headers::CatMultipart);
     QVERIFY(c->body().isEmpty());
     QCOMPARE(c->preamble(), QByteArray("pre"));
@@ -355,9 +351,10 @@ void ContentTest::multipartAlternative()
 
 void ContentTest::nestedMultipartCategories()
 {
-    auto c = parsed("Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"
-                    "Content-Type: multipart/related; boundary=inner\n\n--inner\n\none\n--inner\n\ntwo\n--inner--\n"
-                    "--outer\n\nlast\n--outer--\n");
+    auto c = parsed<Content>(
+        "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"
+        "Content-Type: multipart/related; boundary=inner\n\n--inner\n\none\n--inner\n\ntwo\n--inner--\n"
+        "--outer\n\nlast\n--outer--\n");
     const QVector<Content *> parts = c->contents();
     QCOMPARE(parts.size(), 2);
     Content *related = parts.at(0);
@@ -376,7 +373,7 @@ void ContentTest::frozenMultipart()
 {
     const QByteArray raw("Content-Type: multipart/mixed;\n boundary=b\n\n\n\npre\n--b  \nA:  spaced\n\n x\n"
                          "--b\n\n\n\nbody with empty lines\n--b--  \n\nepi");
-    auto c = parsed(raw, true);
+    auto c = parsed<Content>(raw, true);
     QCOMPARE(c->contents().size(), 2);
     for (Content *part : c->contents()) {
         QVERIFY(part->isFrozen());
@@ -390,7 +387,7 @@ void ContentTest::frozenMultipart()
 
 void ContentTest::otherTypesStayLeaves()
 {
-    auto c = parsed("Content-Type: application/octet-stream\n\n--b\nx\n");
+    auto c = parsed<Content>("Content-Type: application/octet-stream\n\n--b\nx\n");
     QVERIFY(c->contents().isEmpty());
     QCOMPARE(c->body(), QByteArray("--b\nx\n"));
 }
@@ -463,15 +460,6 @@ QByteArray alternatingLevels(int levels)
     return raw;
 }
 
-std::unique_ptr<Message> parsedMessage(const QByteArray &raw, bool frozen)
-{
-    std::unique_ptr<Message> m(new Message);
-    m->setContent(raw);
-    m->setFrozen(frozen);
-    m->parse();
-    return m;
-}
-
 // The levels of contents() below @p c, and its deepest entity.
 int treeDepth(Content *c, Content **deepest)
 {
@@ -492,7 +480,7 @@ void ContentTest::deepMultipartNesting()
 {
     const QByteArray raw = nestedMultiparts(10000);
     for (bool frozen : {false, true}) {
-        const std::unique_ptr<Message> m = parsedMessage(raw, frozen);
+        const std::unique_ptr<Message> m = parsed<Message>(raw, frozen);
         Content *deepest = nullptr;
         QCOMPARE(treeDepth(m.get(), &deepest), ContentData::maxNestingDepth);
         QCOMPARE(deepest->contentType()->mimeType(), QByteArray("multipart/mixed"));
@@ -504,7 +492,7 @@ void ContentTest::deepMultipartNesting()
         QVERIFY(m->storageSize() > 0);
         QCOMPARE(m->textContent(), nullptr);
         m->assemble();
-        const std::unique_ptr<Message> again = parsedMessage(m->encodedContent(), false);
+        const std::unique_ptr<Message> again = parsed<Message>(m->encodedContent(), false);
         QCOMPARE(treeDepth(again.get(), &deepest), ContentData::maxNestingDepth);
     }
 }
@@ -513,7 +501,7 @@ void ContentTest::deepMessageNesting()
 {
     const QByteArray raw = nestedMessages(10000);
     for (bool frozen : {false, true}) {
-        const std::unique_ptr<Message> m = parsedMessage(raw, frozen);
+        const std::unique_ptr<Message> m = parsed<Message>(raw, frozen);
         Content *deepest = nullptr;
         QCOMPARE(treeDepth(m.get(), &deepest), ContentData::maxNestingDepth);
         QVERIFY(deepest->bodyIsMessage());
@@ -543,7 +531,7 @@ void ContentTest::alternatingNestingAtTheBound()
     const QByteArray raw = alternatingLevels(levels);
     const int depth = std::min(levels, 100);
     for (bool frozen : {false, true}) {
-        const std::unique_ptr<Message> m = parsedMessage(raw, frozen);
+        const std::unique_ptr<Message> m = parsed<Message>(raw, frozen);
         Content *deepest = nullptr;
         QCOMPARE(treeDepth(m.get(), &deepest), depth);
         QCOMPARE(deepest->contentType()->mimeType(), deepestType);
@@ -554,7 +542,7 @@ void ContentTest::alternatingNestingAtTheBound()
             continue;
         }
         m->assemble();
-        const std::unique_ptr<Message> again = parsedMessage(m->encodedContent(), false);
+        const std::unique_ptr<Message> again = parsed<Message>(m->encodedContent(), false);
         QCOMPARE(treeDepth(again.get(), &deepest), depth);
         QCOMPARE(deepest->contentType()->mimeType(), deepestType);
         QCOMPARE(deepest->body(), deepestBody);
@@ -637,23 +625,23 @@ void ContentTest::frozenReproducesInput_data()
 void ContentTest::frozenReproducesInput()
 {
     QFETCH(QByteArray, raw);
-    QCOMPARE(parsed(raw, true)->encodedContent(), raw);
+    QCOMPARE(parsed<Content>(raw, true)->encodedContent(), raw);
 }
 
 void ContentTest::assembleFrozen()
 {
-    auto c = parsed("Subject:   spaced   \n\nx", true);
+    auto c = parsed<Content>("Subject:   spaced   \n\nx", true);
     c->assemble();
     QCOMPARE(c->head(), QByteArray("Subject:   spaced   \n"));
-    auto open = parsed("Subject:   spaced   \n\nx");
+    auto open = parsed<Content>("Subject:   spaced   \n\nx");
     open->assemble();
     QVERIFY(open->head().contains("\nContent-Type: text/plain"));
 }
 
 void ContentTest::quotedPrintableText()
 {
-    auto c = parsed("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
-                    "caf=C3=A9 =3D ok\n");
+    auto c = parsed<Content>("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+                             "caf=C3=A9 =3D ok\n");
     QCOMPARE(c->decodedContent(), QByteArray("caf\xC3\xA9 = ok\n"));
     QVERIFY(!c->contentTransferEncoding()->isDecoded());
     QCOMPARE(c->decodedText(), QString::fromUtf8("caf\xC3\xA9 = ok"));
@@ -732,7 +720,7 @@ void ContentTest::composedBodyReadsBack()
 void ContentTest::base64Image()
 {
     const QByteArray png("\x89PNG\r\n\x1a\n\0\0\n", 11);
-    auto c = parsed("Content-Type: image/png\nContent-Transfer-Encoding: base64\n\n" + png.toBase64() + "\n");
+    auto c = parsed<Content>("Content-Type: image/png\nContent-Transfer-Encoding: base64\n\n" + png.toBase64() + "\n");
     QCOMPARE(c->decodedContent(), png);
     QVERIFY(c->decodedText().isEmpty());
     QCOMPARE(c->body(), png.toBase64() + "\n");
@@ -757,20 +745,20 @@ void ContentTest::decodedTextTrimming()
     QFETCH(QByteArray, body);
     QFETCH(bool, trim);
     QFETCH(bool, strip);
-    auto c = parsed("Content-Type: text/plain\n\n" + body);
+    auto c = parsed<Content>("Content-Type: text/plain\n\n" + body);
     QTEST(c->decodedText(trim, strip), "expected");
 }
 
 void ContentTest::unknownCharset()
 {
-    auto c = parsed("Content-Type: text/plain; charset=x-no-such-charset\n\nabc\n");
+    auto c = parsed<Content>("Content-Type: text/plain; charset=x-no-such-charset\n\nabc\n");
     QCOMPARE(c->decodedText(), QStringLiteral("abc"));
     QCOMPARE(c->contentType()->charset(), QTextCodec::codecForLocale()->name());
 }
 
 void ContentTest::fromUnicodeString()
 {
-    auto c = parsed("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\nYQ==\n");
+    auto c = parsed<Content>("Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\nYQ==\n");
     c->fromUnicodeString(QString::fromUtf8("\xE2\x82\xAC 5"));
     QCOMPARE(c->body(), QByteArray("\xE2\x82\xAC 5"));
     QCOMPARE(c->contentTransferEncoding()->encoding(), Headers::EncBase64);
@@ -781,7 +769,7 @@ void ContentTest::fromUnicodeString()
 void ContentTest::changeEncoding()
 {
     const QByteArray qp("Content-Type: application/x-data\nContent-Transfer-Encoding: quoted-printable\n\nab=3Dc\n");
-    auto data = parsed(qp);
+    auto data = parsed<Content>(qp);
     data->changeEncoding(Headers::EncQuotedPrintable);
     QCOMPARE(data->body(), QByteArray("ab=3Dc\n"));
     data->changeEncoding(Headers::Enc8Bit);
@@ -793,7 +781,7 @@ void ContentTest::changeEncoding()
     QCOMPARE(data->decodedContent(), QByteArray("ab=c\n"));
 
     // Text is decoded and encoded again on output; to the same encoding nothing happens.
-    auto text = parsed("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nab=3Dc\n");
+    auto text = parsed<Content>("Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\nab=3Dc\n");
     text->changeEncoding(Headers::EncQuotedPrintable);
     QCOMPARE(text->body(), QByteArray("ab=3Dc\n"));
     QVERIFY(!text->contentTransferEncoding()->isDecoded());
@@ -823,9 +811,9 @@ void ContentTest::multipartWireForm()
 
 void ContentTest::sizes()
 {
-    auto m = parsed("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
-                    "Content-Transfer-Encoding: base64\nContent-Type: image/png\n\nAAAA\nAAAA\n"
-                    "--b\nContent-Type: text/plain\n\nline\n\n--b--\n");
+    auto m = parsed<Content>("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+                             "Content-Transfer-Encoding: base64\nContent-Type: image/png\n\nAAAA\nAAAA\n"
+                             "--b\nContent-Type: text/plain\n\nline\n\n--b--\n");
     const QVector<Content *> parts = m->contents();
     Content *image = parts.at(0);
     Content *text = parts.at(1);
@@ -841,13 +829,14 @@ void ContentTest::sizes()
 
 void ContentTest::textContent()
 {
-    auto m = parsed("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: image/png\n\nx\n"
-                    "--b\nContent-Type: multipart/alternative; boundary=c\n\n--c\nContent-Type: text/html\n\nh\n"
-                    "--c--\n--b\nContent-Type: text/plain\n\nt\n--b--\n");
+    auto m
+        = parsed<Content>("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: image/png\n\nx\n"
+                          "--b\nContent-Type: multipart/alternative; boundary=c\n\n--c\nContent-Type: text/html\n\nh\n"
+                          "--c--\n--b\nContent-Type: text/plain\n\nt\n--b--\n");
     Content *found = m->textContent();
     QVERIFY(found);
     QCOMPARE(found->contentType()->mimeType(), QByteArray("text/html"));
-    auto plain = parsed("\nno type at all");
+    auto plain = parsed<Content>("\nno type at all");
     QCOMPARE(plain->textContent(), plain.get());
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Walking, addressing and editing the entity tree. Run under the sanitizer build, these tests also
 // show that every edit leaves each entity reachable from one place or deleted exactly once.
+
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -10,16 +13,9 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
-
-std::unique_ptr<Message> parsed(const QByteArray &raw)
-{
-    auto m = std::make_unique<Message>();
-    m->setContent(raw);
-    m->parse();
-    return m;
-}
 
 // A text part, a jpeg attachment and a multipart/alternative.
 const QByteArray threeParts = "From: a@example.org\n"
@@ -95,7 +91,7 @@ private Q_SLOTS:
 
 void ContentTreeTest::parentAndTopLevel()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *alternative = m->contents().at(2);
     Content *html = alternative->contents().at(1);
     QCOMPARE(html->parent(), alternative);
@@ -107,12 +103,12 @@ void ContentTreeTest::parentAndTopLevel()
 
 void ContentTreeTest::addContentTurnsSinglePartIntoContainer()
 {
-    auto m = parsed("From: a@example.org\n"
-                    "Subject: hi\n"
-                    "Content-Type: text/plain; charset=utf-8\n"
-                    "Content-Transfer-Encoding: quoted-printable\n"
-                    "\n"
-                    "caf=C3=A9\n");
+    auto m = parsed<Message>("From: a@example.org\n"
+                             "Subject: hi\n"
+                             "Content-Type: text/plain; charset=utf-8\n"
+                             "Content-Transfer-Encoding: quoted-printable\n"
+                             "\n"
+                             "caf=C3=A9\n");
     Content *added = leaf("image/png", "png");
     m->addContent(added);
 
@@ -138,13 +134,13 @@ void ContentTreeTest::addContentTurnsSinglePartIntoContainer()
     QCOMPARE(added->parent(), m.get());
 
     // The boundary is fresh for every container.
-    auto other = parsed("Subject: x\n\ntext\n");
+    auto other = parsed<Message>("Subject: x\n\ntext\n");
     other->addContent(leaf("image/png", "png"));
     QVERIFY(other->contentType()->boundary() != m->contentType()->boundary());
 
     // And the result reads back as the same tree.
     m->assemble();
-    auto reread = parsed(m->encodedContent());
+    auto reread = parsed<Message>(m->encodedContent());
     QCOMPARE(reread->contents().size(), 2);
     QCOMPARE(reread->contents().at(0)->decodedText(), QStringLiteral("café"));
     QCOMPARE(reread->contents().at(1)->decodedContent(), QByteArray("png"));
@@ -152,7 +148,7 @@ void ContentTreeTest::addContentTurnsSinglePartIntoContainer()
 
 void ContentTreeTest::addContentAtFront()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *first = leaf("text/plain", "first");
     m->addContent(first, true);
     QCOMPARE(m->contents().size(), 4);
@@ -162,7 +158,7 @@ void ContentTreeTest::addContentAtFront()
 
 void ContentTreeTest::addContentTwiceIsNoOp()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *image = m->contents().at(1);
     m->addContent(image);
     m->addContent(image, true);
@@ -178,7 +174,7 @@ void ContentTreeTest::addContentTwiceIsNoOp()
 
 void ContentTreeTest::addContentRefusesCycles()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *alternative = m->contents().at(2);
     Content *html = alternative->contents().at(1);
     html->addContent(m.get());
@@ -196,12 +192,12 @@ void ContentTreeTest::addContentRefusesCycles()
 
 void ContentTreeTest::addContentKeepsEncapsulatedMessage()
 {
-    auto m = parsed("Subject: outer\n"
-                    "Content-Type: message/rfc822\n"
-                    "\n"
-                    "Subject: inner\n"
-                    "\n"
-                    "inner body\n");
+    auto m = parsed<Message>("Subject: outer\n"
+                             "Content-Type: message/rfc822\n"
+                             "\n"
+                             "Subject: inner\n"
+                             "\n"
+                             "inner body\n");
     QSharedPointer<Message> inner = m->bodyAsMessage();
     QVERIFY(inner);
     Content *note = leaf("text/plain", "note");
@@ -221,21 +217,21 @@ void ContentTreeTest::addContentKeepsEncapsulatedMessage()
 
 void ContentTreeTest::removeContentCollapses()
 {
-    auto m = parsed("From: a@example.org\n"
-                    "Content-Type: multipart/mixed; boundary=\"b\"\n"
-                    "Content-Transfer-Encoding: 7bit\n"
-                    "\n"
-                    "--b\n"
-                    "Content-Type: text/html; charset=utf-8\n"
-                    "Content-Transfer-Encoding: base64\n"
-                    "Content-Description: page\n"
-                    "\n"
-                    "PHA+\n"
-                    "--b\n"
-                    "Content-Type: image/png\n"
-                    "\n"
-                    "png\n"
-                    "--b--\n");
+    auto m = parsed<Message>("From: a@example.org\n"
+                             "Content-Type: multipart/mixed; boundary=\"b\"\n"
+                             "Content-Transfer-Encoding: 7bit\n"
+                             "\n"
+                             "--b\n"
+                             "Content-Type: text/html; charset=utf-8\n"
+                             "Content-Transfer-Encoding: base64\n"
+                             "Content-Description: page\n"
+                             "\n"
+                             "PHA+\n"
+                             "--b\n"
+                             "Content-Type: image/png\n"
+                             "\n"
+                             "png\n"
+                             "--b--\n");
     m->removeContent(m->contents().at(1), true);
 
     QVERIFY(m->contents().isEmpty());
@@ -253,12 +249,12 @@ void ContentTreeTest::removeContentCollapses()
 // replaces the other.
 void ContentTreeTest::repeatedHeadersMoveWhole()
 {
-    auto m = parsed("From: a@example.org\n"
-                    "Content-Type: text/plain\n"
-                    "Content-Description: first\n"
-                    "Content-Description: second\n"
-                    "\n"
-                    "body\n");
+    auto m = parsed<Message>("From: a@example.org\n"
+                             "Content-Type: text/plain\n"
+                             "Content-Description: first\n"
+                             "Content-Description: second\n"
+                             "\n"
+                             "body\n");
     Content *added = leaf("image/png", "png");
     m->addContent(added);
     Content *first = m->contents().at(0);
@@ -276,7 +272,7 @@ void ContentTreeTest::repeatedHeadersMoveWhole()
 
 void ContentTreeTest::removeContentWithoutDestroying()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     std::unique_ptr<Content> image(m->contents().at(1));
     m->removeContent(image.get(), false);
     QCOMPARE(m->contents().size(), 2);
@@ -288,7 +284,7 @@ void ContentTreeTest::removeContentWithoutDestroying()
 
 void ContentTreeTest::removeContentKeepsSubtreeOfLastChild()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *alternative = m->contents().at(2);
     Content *plain = alternative->contents().at(0);
     Content *html = alternative->contents().at(1);
@@ -303,14 +299,14 @@ void ContentTreeTest::removeContentKeepsSubtreeOfLastChild()
     QCOMPARE(html->index().toString(), QStringLiteral("2"));
 
     m->assemble();
-    auto reread = parsed(m->encodedContent());
+    auto reread = parsed<Message>(m->encodedContent());
     QCOMPARE(reread->contents().size(), 2);
     QCOMPARE(reread->contents().at(1)->decodedText(), QStringLiteral("<p>html</p>"));
 }
 
 void ContentTreeTest::removeContentOfNonChild()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *alternative = m->contents().at(2);
     Content *html = alternative->contents().at(1);
     m->removeContent(html, true);
@@ -318,7 +314,7 @@ void ContentTreeTest::removeContentOfNonChild()
     QCOMPARE(alternative->contents().size(), 2);
     m->removeContent(nullptr, true);
 
-    auto rfc822 = parsed("Content-Type: message/rfc822\n\nSubject: inner\n\nbody\n");
+    auto rfc822 = parsed<Message>("Content-Type: message/rfc822\n\nSubject: inner\n\nbody\n");
     Content *inner = rfc822->contents().value(0);
     QVERIFY(inner);
     rfc822->removeContent(inner, true);
@@ -370,7 +366,7 @@ void ContentTreeTest::removeEveryAttachment()
     QFETCH(bool, destroy);
     QFETCH(QByteArray, typeAfter);
 
-    auto m = parsed(raw);
+    auto m = parsed<Message>(raw);
     const QVector<Content *> attachments = m->attachments();
     QVERIFY(attachments.size() >= 2);
     QVector<Content *> others;
@@ -402,7 +398,7 @@ void ContentTreeTest::removeEveryAttachment()
 
 void ContentTreeTest::collapseRetiresSurvivor()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     m->removeContent(m->contents().at(2), true);
     Content *text = m->contents().at(0);
     Content *image = m->contents().at(1);
@@ -432,7 +428,7 @@ void ContentTreeTest::collapseRetiresSurvivor()
     QVERIFY(!text->parent());
     std::unique_ptr<Content> owned(text);
     QCOMPARE(m->body(), QByteArray("one"));
-    auto n = parsed(threeParts);
+    auto n = parsed<Message>(threeParts);
     n->removeContent(n->contents().at(0), true);
     n->removeContent(n->contents().at(0), true);
     // plain and html are n's children now; the alternative's object is retired and goes with n.
@@ -452,11 +448,11 @@ void ContentTreeTest::editsThatCollapseKeepSurvivor_data()
 void ContentTreeTest::editsThatCollapseKeepSurvivor()
 {
     QFETCH(QString, edit);
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     m->removeContent(m->contents().at(2), true);
     Content *text = m->contents().at(0);
     Content *image = m->contents().at(1);
-    auto other = parsed(threeParts);
+    auto other = parsed<Message>(threeParts);
 
     if (edit == QLatin1String("setParent")) {
         image->setParent(other.get());
@@ -514,7 +510,7 @@ void ContentTreeTest::childOrderAfterMixedEdits()
 
 void ContentTreeTest::replaceContent()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *image = m->contents().at(1);
     Content *alternative = m->contents().at(2);
     Content *replacement = leaf("text/plain", "new");
@@ -543,7 +539,7 @@ void ContentTreeTest::replaceContent()
 
 void ContentTreeTest::replaceContentWithItself()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *image = m->contents().at(1);
     m->replaceContent(image, image);
     QCOMPARE(m->contents().size(), 3);
@@ -555,7 +551,7 @@ void ContentTreeTest::replaceContentWithItself()
 
 void ContentTreeTest::replaceContentWithDescendantOfReplaced()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *alternative = m->contents().at(2);
     Content *html = alternative->contents().at(1);
     m->replaceContent(alternative, html);
@@ -567,7 +563,7 @@ void ContentTreeTest::replaceContentWithDescendantOfReplaced()
 
 void ContentTreeTest::setParent()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *image = m->contents().at(1);
 
     Content empty;
@@ -578,7 +574,7 @@ void ContentTreeTest::setParent()
     image->setParent(nullptr);
     std::unique_ptr<Content> owned(image);
 
-    auto other = parsed(threeParts);
+    auto other = parsed<Message>(threeParts);
     Content *text = m->contents().at(0);
     text->setParent(other.get());
     QCOMPARE(text->parent(), other.get());
@@ -598,7 +594,7 @@ void ContentTreeTest::setParentMovesBetweenSiblings()
 {
     // Moving the second of two siblings below the first collapses their parent into the first:
     // the entity moved into must survive that.
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     m->removeContent(m->contents().at(2), true);
     Content *text = m->contents().at(0);
     Content *image = m->contents().at(1);
@@ -614,7 +610,7 @@ void ContentTreeTest::setParentMovesBetweenSiblings()
 
     // setParent onto a sibling without contents only sets the link; the parent it leaves keeps
     // that sibling instead of collapsing into it and deleting it.
-    auto n = parsed(threeParts);
+    auto n = parsed<Message>(threeParts);
     n->removeContent(n->contents().at(2), true);
     Content *first = n->contents().at(0);
     std::unique_ptr<Content> second(n->contents().at(1));
@@ -627,11 +623,11 @@ void ContentTreeTest::setParentMovesBetweenSiblings()
 
 void ContentTreeTest::clearContents()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     m->clearContents(true);
     QVERIFY(m->contents().isEmpty());
 
-    auto n = parsed(threeParts);
+    auto n = parsed<Message>(threeParts);
     const QVector<Content *> dropped = n->contents();
     n->clearContents(false);
     QVERIFY(n->contents().isEmpty());
@@ -639,7 +635,7 @@ void ContentTreeTest::clearContents()
     QVERIFY(!dropped.at(0)->index().isValid());
     qDeleteAll(dropped);
 
-    auto rfc822 = parsed("Content-Type: message/rfc822\n\nSubject: inner\n\nbody\n");
+    auto rfc822 = parsed<Message>("Content-Type: message/rfc822\n\nSubject: inner\n\nbody\n");
     const QSharedPointer<Message> inner = rfc822->bodyAsMessage();
     rfc822->clearContents(false);
     QVERIFY(rfc822->contents().isEmpty());
@@ -666,7 +662,7 @@ void ContentTreeTest::indexAndContent()
     QFETCH(QString, index);
     QFETCH(QByteArray, body);
 
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     Content *c = m->content(ContentIndex(index));
     if (body == "-") {
         QVERIFY(!c);
@@ -680,22 +676,22 @@ void ContentTreeTest::indexAndContent()
 
 void ContentTreeTest::indexThroughEncapsulatedMessage()
 {
-    auto m = parsed("Content-Type: multipart/mixed; boundary=\"b\"\n"
-                    "\n"
-                    "--b\n"
-                    "\n"
-                    "text\n"
-                    "--b\n"
-                    "Content-Type: message/rfc822\n"
-                    "\n"
-                    "Subject: inner\n"
-                    "Content-Type: multipart/mixed; boundary=\"i\"\n"
-                    "\n"
-                    "--i\n"
-                    "\n"
-                    "first inner\n"
-                    "--i--\n"
-                    "--b--\n");
+    auto m = parsed<Message>("Content-Type: multipart/mixed; boundary=\"b\"\n"
+                             "\n"
+                             "--b\n"
+                             "\n"
+                             "text\n"
+                             "--b\n"
+                             "Content-Type: message/rfc822\n"
+                             "\n"
+                             "Subject: inner\n"
+                             "Content-Type: multipart/mixed; boundary=\"i\"\n"
+                             "\n"
+                             "--i\n"
+                             "\n"
+                             "first inner\n"
+                             "--i--\n"
+                             "--b--\n");
     Content *inner = m->content(ContentIndex(QStringLiteral("2.1.1")));
     QVERIFY(inner);
     QCOMPARE(inner->body(), QByteArray("first inner"));
@@ -706,8 +702,8 @@ void ContentTreeTest::indexThroughEncapsulatedMessage()
 
 void ContentTreeTest::indexForContentOutsideTree()
 {
-    auto m = parsed(threeParts);
-    auto other = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
+    auto other = parsed<Message>(threeParts);
     QVERIFY(!m->indexForContent(other->contents().at(0)).isValid());
     QVERIFY(!m->indexForContent(m.get()).isValid());
     QVERIFY(!m->indexForContent(nullptr).isValid());
@@ -721,41 +717,41 @@ void ContentTreeTest::indexForContentOutsideTree()
 
 void ContentTreeTest::attachments()
 {
-    auto m = parsed(threeParts);
+    auto m = parsed<Message>(threeParts);
     QCOMPARE(m->attachments(), QVector<Content *> {m->contents().at(1)});
 
-    auto related = parsed("Content-Type: multipart/related; boundary=\"b\"\n"
-                          "\n"
-                          "--b\n"
-                          "Content-Type: text/html\n"
-                          "\n"
-                          "<img>\n"
-                          "--b\n"
-                          "Content-Type: image/png; name=\"i.png\"\n"
-                          "\n"
-                          "png\n"
-                          "--b--\n");
+    auto related = parsed<Message>("Content-Type: multipart/related; boundary=\"b\"\n"
+                                   "\n"
+                                   "--b\n"
+                                   "Content-Type: text/html\n"
+                                   "\n"
+                                   "<img>\n"
+                                   "--b\n"
+                                   "Content-Type: image/png; name=\"i.png\"\n"
+                                   "\n"
+                                   "png\n"
+                                   "--b--\n");
     QVERIFY(related->attachments().isEmpty());
 
-    auto nested = parsed("Content-Type: multipart/mixed; boundary=\"b\"\n"
-                         "\n"
-                         "--b\n"
-                         "\n"
-                         "text\n"
-                         "--b\n"
-                         "Content-Type: multipart/mixed; boundary=\"c\"\n"
-                         "\n"
-                         "--c\n"
-                         "Content-Type: application/pdf\n"
-                         "Content-Disposition: attachment\n"
-                         "\n"
-                         "pdf\n"
-                         "--c--\n"
-                         "--b--\n");
+    auto nested = parsed<Message>("Content-Type: multipart/mixed; boundary=\"b\"\n"
+                                  "\n"
+                                  "--b\n"
+                                  "\n"
+                                  "text\n"
+                                  "--b\n"
+                                  "Content-Type: multipart/mixed; boundary=\"c\"\n"
+                                  "\n"
+                                  "--c\n"
+                                  "Content-Type: application/pdf\n"
+                                  "Content-Disposition: attachment\n"
+                                  "\n"
+                                  "pdf\n"
+                                  "--c--\n"
+                                  "--b--\n");
     Content *pdf = nested->content(ContentIndex(QStringLiteral("2.1")));
     QCOMPARE(nested->attachments(), QVector<Content *> {pdf});
 
-    auto single = parsed("Content-Type: application/pdf\nContent-Disposition: attachment\n\npdf\n");
+    auto single = parsed<Message>("Content-Type: application/pdf\nContent-Disposition: attachment\n\npdf\n");
     QVERIFY(single->attachments().isEmpty());
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
 
@@ -180,16 +181,6 @@ QString decodedException(const QString &leaf)
     return exceptions.value(leaf);
 }
 
-template<typename T>
-std::unique_ptr<T> parse(const QByteArray &raw, bool frozen)
-{
-    std::unique_ptr<T> m(new T);
-    m->setContent(raw);
-    m->setFrozen(frozen);
-    m->parse();
-    return m;
-}
-
 } // namespace
 
 class CorpusTest : public QObject
@@ -233,10 +224,10 @@ void CorpusTest::frozenReproducesBytes()
     QFETCH(QString, file);
     const QByteArray raw = corpusBytes(file);
     QVERIFY(!raw.isEmpty());
-    auto message = parse<Message>(raw, true);
+    auto message = parsed<Message>(raw, true);
     message->assemble();
     QCOMPARE(message->encodedContent(), raw);
-    auto content = parse<Content>(raw, true);
+    auto content = parsed<Content>(raw, true);
     QCOMPARE(content->encodedContent(), raw);
 }
 
@@ -244,11 +235,11 @@ template<typename T>
 static void checkRoundTrip(const QString &file)
 {
     const QByteArray raw = corpusBytes(file);
-    auto first = parse<T>(raw, false);
+    auto first = parsed<T>(raw, false);
     const QVector<Node> before = snapshot(first.get());
     first->assemble();
     const QByteArray wire = first->encodedContent();
-    auto second = parse<T>(wire, false);
+    auto second = parsed<T>(wire, false);
     const QVector<Node> after = snapshot(second.get());
     QCOMPARE(after.size(), before.size());
     const bool ignoreCategories = roundTripChangesCategories(file);
@@ -317,7 +308,7 @@ void CorpusTest::decodedBodiesMatch()
     QFETCH(QString, message);
     QFETCH(QString, leaf);
     const QByteArray raw = corpusBytes(QStringLiteral("mime4j-testmsgs/") + message + QStringLiteral(".msg"));
-    auto m = parse<Message>(raw, false);
+    auto m = parsed<Message>(raw, false);
     static const QRegularExpression pathOf(QStringLiteral("_decoded_([0-9_]+)\\."));
     const QByteArray path = pathOf.match(leaf).captured(1).toLatin1();
     Content *c = entityAt(m.get(), path);

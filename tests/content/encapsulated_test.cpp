@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // "message/rfc822" bodies become nested messages, down to the nesting bound.
+
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -9,17 +12,9 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
-
-std::unique_ptr<Message> parsed(const QByteArray &raw, bool frozen = false)
-{
-    auto m = std::make_unique<Message>();
-    m->setFrozen(frozen);
-    m->setContent(raw);
-    m->parse();
-    return m;
-}
 
 const QByteArray attachedMessage = "Subject: outer\n"
                                    "Content-Type: Message/RFC822\n"
@@ -43,7 +38,7 @@ private Q_SLOTS:
 
 void EncapsulatedTest::messageBody()
 {
-    auto m = parsed(attachedMessage);
+    auto m = parsed<Message>(attachedMessage);
     QVERIFY(m->bodyIsMessage());
     QVERIFY(m->body().isEmpty());
     const QSharedPointer<Message> inner = m->bodyAsMessage();
@@ -58,7 +53,7 @@ void EncapsulatedTest::messageBody()
 
 void EncapsulatedTest::frozenTravelsDown()
 {
-    auto m = parsed(attachedMessage, true);
+    auto m = parsed<Message>(attachedMessage, true);
     const QSharedPointer<Message> inner = m->bodyAsMessage();
     QVERIFY(inner);
     QVERIFY(inner->isFrozen());
@@ -67,7 +62,7 @@ void EncapsulatedTest::frozenTravelsDown()
 
 void EncapsulatedTest::otherMessageTypesStayLeaves()
 {
-    auto m = parsed("Content-Type: message/delivery-status\n\nReporting-MTA: dns; x\n");
+    auto m = parsed<Message>("Content-Type: message/delivery-status\n\nReporting-MTA: dns; x\n");
     QVERIFY(m->contents().isEmpty());
     QCOMPARE(m->body(), QByteArray("Reporting-MTA: dns; x\n"));
 }
@@ -79,7 +74,7 @@ void EncapsulatedTest::nestingBound()
     const int levels = 10000;
     const QByteArray level = "Content-Type: message/rfc822\n\n";
     const QByteArray raw = level.repeated(levels) + "Subject: bottom\n\nbottom\n";
-    auto m = parsed(raw);
+    auto m = parsed<Message>(raw);
 
     Content *c = m.get();
     int depth = 0;

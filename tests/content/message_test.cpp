@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
+#include "testsupport.h"
+
 #include <velmo/headers.h>
 #include <velmo/message.h>
 #include <velmo/newsarticle.h>
@@ -12,6 +14,7 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
 
@@ -22,15 +25,6 @@ QByteArrayList headerNames(const Content &c)
         names << QByteArray(h->type());
     }
     return names;
-}
-
-template<typename T>
-std::unique_ptr<T> parsed(const QByteArray &raw)
-{
-    std::unique_ptr<T> m(new T);
-    m->setContent(raw);
-    m->parse();
-    return m;
 }
 
 // text/plain in multipart/alternative (with text/html) inside multipart/mixed, then an image.

@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
 
@@ -49,14 +50,6 @@ QByteArray binaryFile(int size, int seed)
 QByteArray uuFile(const QByteArray &name, const QByteArray &data)
 {
     return "begin 644 " + name + "\n" + uuencodeLines(data) + "end\n";
-}
-
-std::unique_ptr<Message> parsed(const QByteArray &raw)
-{
-    auto m = std::make_unique<Message>();
-    m->setContent(raw);
-    m->parse();
-    return m;
 }
 
 // CRC-32 of ISO 3309, as the yEnc trailer states it.
@@ -110,9 +103,9 @@ private Q_SLOTS:
 void NonMimeBodiesTest::uuencodedFile()
 {
     const QByteArray image = binaryFile(2000, 5);
-    auto m = parsed("Subject: picture\n"
-                    "\n"
-                    "Here it is:\n"
+    auto m = parsed<Message>("Subject: picture\n"
+                             "\n"
+                             "Here it is:\n"
         + uuFile("a.jpg", image) + "Bye\n");
     QVERIFY(m->contentType()->isMimeType("multipart/mixed"));
     QCOMPARE(m->contentType()->category(), Headers::CatMultipart);
@@ -132,7 +125,7 @@ void NonMimeBodiesTest::uuencodedFile()
 
     // The wire form reads back as the same files.
     m->assemble();
-    auto reread = parsed(m->encodedContent());
+    auto reread = parsed<Message>(m->encodedContent());
     QCOMPARE(reread->contents().size(), 2);
     QVERIFY(reread->contents().at(1)->decodedContent() == image);
     QCOMPARE(reread->contents().at(1)->contentType()->name(), QStringLiteral("a.jpg"));
@@ -160,7 +153,7 @@ void NonMimeBodiesTest::uuencodedFiles()
     QFETCH(QByteArray, type);
 
     const QByteArray second = binaryFile(1000, 9);
-    auto m = parsed("Subject: files\n\nintro\n" + uuFile(name, data) + "middle\n" + uuFile("b.png", second));
+    auto m = parsed<Message>("Subject: files\n\nintro\n" + uuFile(name, data) + "middle\n" + uuFile("b.png", second));
     const QVector<Content *> parts = m->contents();
     QCOMPARE(parts.size(), 3);
     QCOMPARE(parts.at(0)->body(), QByteArray("intro\nmiddle\n"));
@@ -171,7 +164,7 @@ void NonMimeBodiesTest::uuencodedFiles()
 void NonMimeBodiesTest::uuencodedNameWithNul()
 {
     const QByteArray data = binaryFile(500, 4);
-    auto m = parsed("Subject: x\n\n" + uuFile(QByteArray("a.gif\0junk", 10), data));
+    auto m = parsed<Message>("Subject: x\n\n" + uuFile(QByteArray("a.gif\0junk", 10), data));
     QCOMPARE(m->contents().size(), 2);
     // The type comes from the whole name, whose extension is then "gif", NUL and "junk".
     verifyFileChild(m->contents().at(1), "application/octet-stream", QStringLiteral("a.gif"), data);
@@ -182,7 +175,7 @@ void NonMimeBodiesTest::uuencodedPartial()
     // The second of three articles: data without begin or end line.
     const QByteArray body = uuencodeLines(binaryFile(45 * 30, 3));
     const QByteArray raw = "Subject: big.jpg [2/3]\n\n" + body;
-    auto m = parsed(raw);
+    auto m = parsed<Message>(raw);
     QVERIFY(m->contentType()->isMimeType("message/partial"));
     QCOMPARE(m->contentType()->partialNumber(), 2);
     QCOMPARE(m->contentType()->partialCount(), 3);
@@ -192,7 +185,7 @@ void NonMimeBodiesTest::uuencodedPartial()
     QVERIFY(m->contents().isEmpty());
 
     // Without part numbers in the subject the same body stays text.
-    auto plain = parsed("Subject: big.jpg\n\n" + body);
+    auto plain = parsed<Message>("Subject: big.jpg\n\n" + body);
     QVERIFY(plain->contentType()->isMimeType("text/plain"));
     QCOMPARE(plain->body(), body);
 }
@@ -200,16 +193,16 @@ void NonMimeBodiesTest::uuencodedPartial()
 void NonMimeBodiesTest::uuencodeOnlyInText()
 {
     const QByteArray file = uuFile("a.jpg", binaryFile(2000, 2));
-    auto html = parsed("Content-Type: text/html\n\n" + file);
+    auto html = parsed<Message>("Content-Type: text/html\n\n" + file);
     QCOMPARE(html->contents().size(), 2);
 
-    auto binary = parsed("Content-Type: application/octet-stream\n\n" + file);
+    auto binary = parsed<Message>("Content-Type: application/octet-stream\n\n" + file);
     QVERIFY(binary->contents().isEmpty());
     QVERIFY(binary->contentType()->isMimeType("application/octet-stream"));
     QCOMPARE(binary->body(), file);
 
     // A multipart's text part is searched as well.
-    auto mixed = parsed("Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n\n" + file + "--b--\n");
+    auto mixed = parsed<Message>("Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n\n" + file + "--b--\n");
     QCOMPARE(mixed->contents().size(), 1);
     Content *part = mixed->contents().at(0);
     QVERIFY(part->contentType()->isMimeType("multipart/mixed"));
@@ -230,7 +223,8 @@ void NonMimeBodiesTest::yencFile()
             encoded += e;
         }
     }
-    auto m = parsed("Subject: yenc\n\nhello\n=ybegin line=128 size=8 name=d.bin\n" + encoded + "\n=yend size=8\nbye\n");
+    auto m = parsed<Message>(
+        "Subject: yenc\n\nhello\n=ybegin line=128 size=8 name=d.bin\n" + encoded + "\n=yend size=8\nbye\n");
     QVERIFY(m->contentType()->isMimeType("multipart/mixed"));
     const QVector<Content *> parts = m->contents();
     QCOMPARE(parts.size(), 2);

@@ -21,16 +21,9 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
-
-std::unique_ptr<NewsArticle> parsed(const QByteArray &raw)
-{
-    std::unique_ptr<NewsArticle> article(new NewsArticle);
-    article->setContent(raw);
-    article->parse();
-    return article;
-}
 
 void readMessage(Message *m)
 {
@@ -119,7 +112,7 @@ QByteArrayList heads(Content *c)
 
 QByteArrayList assembledHeads(const QByteArray &raw, bool read)
 {
-    const std::unique_ptr<NewsArticle> article = parsed(raw);
+    const std::unique_ptr<NewsArticle> article = parsed<NewsArticle>(raw);
     if (read) {
         readAll(article.get());
     }

@@ -4,6 +4,8 @@
 // reader must get from it. Every message also comes back exactly when parsed frozen, and keeps
 // what it says through a parse, an assembly and a second parse.
 
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -15,6 +17,7 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
 
@@ -36,15 +39,6 @@ char *toString(const Entity &e)
 {
     return qstrdup(
         "[" + e.path + "] " + e.type + " \"" + e.fileName.toUtf8() + "\" " + e.decoded.toPercentEncoding(" :<>/=@"));
-}
-
-std::unique_ptr<Message> parsed(const QByteArray &raw, bool frozen = false)
-{
-    auto m = std::make_unique<Message>();
-    m->setFrozen(frozen);
-    m->setContent(raw);
-    m->parse();
-    return m;
 }
 
 QString fileNameOf(Content *c)
@@ -198,21 +192,21 @@ void RealMailTest::entities()
     QFETCH(Entities, expected);
     QFETCH(bool, writtenBackAsReceived);
 
-    auto m = parsed(message);
+    auto m = parsed<Message>(message);
     QVERIFY(sameEntities(entitiesOf(m.get()), expected));
     if (writtenBackAsReceived) {
         QCOMPARE(m->encodedContent(), message);
     }
 
     m->assemble();
-    auto again = parsed(m->encodedContent());
+    auto again = parsed<Message>(m->encodedContent());
     Entities leaves = expected;
     leaves.erase(
         std::remove_if(leaves.begin(), leaves.end(), [](const Entity &e) { return e.type == "message/rfc822"; }),
         leaves.end());
     QVERIFY(sameEntities(entitiesOf(again.get(), false), leaves));
 
-    auto frozen = parsed(message, true);
+    auto frozen = parsed<Message>(message, true);
     QVERIFY(sameEntities(entitiesOf(frozen.get()), expected));
     frozen->assemble();
     QCOMPARE(frozen->encodedContent(), message);
@@ -252,7 +246,7 @@ void RealMailTest::headerValues()
     QFETCH(QByteArray, header);
     QFETCH(QString, expected);
 
-    auto m = parsed(message);
+    auto m = parsed<Message>(message);
     const Headers::Base *h = m->headerByType(header.constData());
     QCOMPARE(h ? h->asUnicodeString() : QString(), expected);
     QCOMPARE(h != nullptr, !expected.isNull());
@@ -280,14 +274,14 @@ void RealMailTest::undeclaredBodyText()
 {
     QFETCH(QByteArray, message);
     QFETCH(QString, expected);
-    QCOMPARE(parsed(message)->decodedText(), expected);
+    QCOMPARE(parsed<Message>(message)->decodedText(), expected);
 }
 
 // RFC 6532: raw UTF-8 in display names, local parts and domains is read, not dropped.
 void RealMailTest::utf8Addresses()
 {
-    auto m = parsed("From: Zo\xC3\xAB M\xC3\xBCller <zoe@example.org>, \"J\xC3\xB6rg\" <j\xC3\xB6rg@b\xC3\xBC"
-                    "cher.example>\n\nx\n");
+    auto m = parsed<Message>("From: Zo\xC3\xAB M\xC3\xBCller <zoe@example.org>, \"J\xC3\xB6rg\" <j\xC3\xB6rg@b\xC3\xBC"
+                             "cher.example>\n\nx\n");
     const QVector<Types::Mailbox> from = m->from()->mailboxes();
     QCOMPARE(from.size(), 2);
     QCOMPARE(from.at(0).name(), QStringLiteral("Zo\u00EB M\u00FCller"));
@@ -302,18 +296,18 @@ void RealMailTest::utf8Addresses()
 // Text read as UTF-8 keeps that charset, so that it is written back whole, in encoded words.
 void RealMailTest::undeclaredHeaderTextIsWrittenBack()
 {
-    auto m = parsed("Subject: \xE6\x97\xA5\xE6\x9C\xAC\n\nx\n");
+    auto m = parsed<Message>("Subject: \xE6\x97\xA5\xE6\x9C\xAC\n\nx\n");
     m->assemble();
     const QByteArray head = m->head();
     QVERIFY2(std::all_of(head.cbegin(), head.cend(), [](char c) { return uchar(c) < 0x80; }), head.constData());
-    QCOMPARE(parsed(m->encodedContent())->subject()->asUnicodeString(), QStringLiteral("\u65E5\u672C"));
+    QCOMPARE(parsed<Message>(m->encodedContent())->subject()->asUnicodeString(), QStringLiteral("\u65E5\u672C"));
 }
 
 // Read decoded, the message is written back in the encoding its entity declares, in canonical
 // form (CR LF line ends).
 void RealMailTest::encodedMessageIsWrittenInItsEncoding()
 {
-    auto m = parsed(
+    auto m = parsed<Message>(
         "Content-Type: message/rfc822\nContent-Transfer-Encoding: base64\n\nU3ViamVjdDogaW4NCg0KaGVsbG8NCg==\n");
     m->bodyAsMessage()->subject()->fromUnicodeString(QStringLiteral("out"), "us-ascii");
     m->assemble();
@@ -338,7 +332,7 @@ void RealMailTest::aLineThatIsNoFieldNeverHidesTheNextField()
             "ab" + QByteArray(1, c) + ": cd", "ab: cd" + QByteArray(1, c), "ab " + QByteArray(1, c) + ": cd"};
         for (const QByteArray &line : lines) {
             const QByteArray raw = "From: a@example.org\n" + line + '\n' + hidden + "\n\n<p>x</p>\n";
-            auto m = parsed(raw);
+            auto m = parsed<Message>(raw);
             const Headers::ContentType *ct = m->contentType(false);
             const bool isField = ct && ct->mimeType() == "text/html";
             const QByteArray context = "line " + line.toPercentEncoding();
@@ -348,7 +342,7 @@ void RealMailTest::aLineThatIsNoFieldNeverHidesTheNextField()
                 QVERIFY2(!h->as7BitString(true).contains("text/html") || name == "Content-Type", context.constData());
                 QVERIFY2(!name.contains("Content-Type") || name == "Content-Type", context.constData());
             }
-            auto frozen = parsed(raw, true);
+            auto frozen = parsed<Message>(raw, true);
             QVERIFY2(frozen->encodedContent() == raw, context.constData());
         }
     }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Each edit of a parsed tree, then assembly and a second parse of the wire form: the tree read
 // back is the tree the edit made, down to the decoded bodies.
+
+#include "testsupport.h"
+
 #include <velmo/content.h>
 #include <velmo/contentindex.h>
 #include <velmo/headers.h>
@@ -12,6 +15,7 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
 
@@ -44,14 +48,6 @@ const QByteArray mixed = "From: a@example.org\n"
                          "\n"
                          "dGhyZWU=\n"
                          "--outer--\n";
-
-std::unique_ptr<Message> parsed(const QByteArray &raw)
-{
-    auto m = std::make_unique<Message>();
-    m->setContent(raw);
-    m->parse();
-    return m;
-}
 
 Content *text(const QByteArray &body)
 {
@@ -159,12 +155,12 @@ void TreeEditAssemblyTest::editReadsBack()
 {
     QFETCH(Edit, edit);
     QFETCH(QStringList, expected);
-    auto m = parsed(mixed);
+    auto m = parsed<Message>(mixed);
     edit(*m);
     QCOMPARE(outline(*m), expected);
     m->assemble();
     const QByteArray wire = m->encodedContent();
-    auto back = parsed(wire);
+    auto back = parsed<Message>(wire);
     QCOMPARE(outline(*back), readBack(expected));
     // What was read back as it was written assembles to the same bytes.
     if (readBack(expected) == expected) {

@@ -15,17 +15,9 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
-
-std::unique_ptr<Message> parsed(const QByteArray &raw, bool frozen)
-{
-    auto m = std::make_unique<Message>();
-    m->setContent(raw);
-    m->setFrozen(frozen);
-    m->parse();
-    return m;
-}
 
 // A composed message whose bodies go out quoted-printable and base64, with lines and
 // attachments longer than the writer's buffer of 64 KiB.
@@ -110,7 +102,7 @@ void WriteToTest::sameBytesAsEncodedContent()
 {
     QFETCH(QByteArray, raw);
     QFETCH(bool, frozen);
-    const auto m = raw.isEmpty() ? composed() : parsed(raw, frozen);
+    const auto m = raw.isEmpty() ? composed() : parsed<Message>(raw, frozen);
     if (!raw.isEmpty() && !frozen) {
         m->assemble();
     }
@@ -127,7 +119,7 @@ void WriteToTest::corpus()
 {
     REQUIRE_CORPUS();
     for (const QString &file : TestSupport::corpusMessageFiles()) {
-        const auto m = parsed(TestSupport::corpusMessage(file), false);
+        const auto m = parsed<Message>(TestSupport::corpusMessage(file), false);
         m->assemble();
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

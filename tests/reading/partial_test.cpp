@@ -9,18 +9,11 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::parsed;
 
 namespace {
 
 QByteArray corpusFile(const QString &name) { return TestSupport::corpusMessage(QStringLiteral("mimekit/") + name); }
-
-std::unique_ptr<Message> parsed(const QByteArray &raw)
-{
-    auto m = std::make_unique<Message>();
-    m->setContent(raw);
-    m->parse();
-    return m;
-}
 
 QByteArray part(int number, const QByteArray &total, const QByteArray &body, const QByteArray &id = "x@y")
 {
@@ -49,10 +42,10 @@ private Q_SLOTS:
 // part 1's enclosed head; later heads dropped; bodies joined, in number order.
 void PartialTest::headerRules()
 {
-    const auto p1 = parsed(part(1, "",
+    const auto p1 = parsed<Message>(part(1, "",
         "X-Inner: dropped\nSubject: Whole\nMessage-ID: <whole@y>\nContent-Type: text/plain; charset=utf-8\n\nfirst "));
-    const auto p2 = parsed(part(2, "; total=3", "second "));
-    const auto p3 = parsed(part(3, "; total=3", "third\n"));
+    const auto p2 = parsed<Message>(part(2, "; total=3", "second "));
+    const auto p3 = parsed<Message>(part(3, "; total=3", "third\n"));
     const QSharedPointer<Message> whole = reassemblePartialMessage({p3.get(), p1.get(), p2.get(), p2.get()});
     QVERIFY(whole);
     QCOMPARE(whole->head(),
@@ -78,7 +71,7 @@ void PartialTest::incomplete()
     std::vector<std::unique_ptr<Message>> messages;
     QVector<Content *> contents;
     for (const QByteArray &raw : parts) {
-        messages.push_back(parsed(raw));
+        messages.push_back(parsed<Message>(raw));
         contents.append(messages.back().get());
     }
     QVERIFY(!reassemblePartialMessage(contents));
@@ -89,8 +82,8 @@ void PartialTest::corpusRfc2046()
     REQUIRE_CORPUS();
     const QByteArray one = corpusFile(QStringLiteral("partial/rfc2046.0.eml"));
     QVERIFY(!one.isEmpty());
-    const auto p1 = parsed(one);
-    const auto p2 = parsed(corpusFile(QStringLiteral("partial/rfc2046.1.eml")));
+    const auto p1 = parsed<Message>(one);
+    const auto p2 = parsed<Message>(corpusFile(QStringLiteral("partial/rfc2046.1.eml")));
     const QSharedPointer<Message> whole = reassemblePartialMessage({p2.get(), p1.get()});
     QVERIFY(whole);
     // The expected file lists Subject before Message-ID; the RFC keeps the enclosed order.
@@ -99,7 +92,7 @@ void PartialTest::corpusRfc2046()
                    "Date: Fri, 26 Mar 1993 12:59:38 -0500 (EST)\nMessage-ID: <anotherid@foo.com>\n"
                    "Subject: Audio mail\nMIME-Version: 1.0\nContent-type: audio/basic\n"
                    "Content-transfer-encoding: base64\n"));
-    const auto expected = parsed(corpusFile(QStringLiteral("partial/rfc2046.eml")));
+    const auto expected = parsed<Message>(corpusFile(QStringLiteral("partial/rfc2046.eml")));
     QCOMPARE(whole->body(), expected->body());
 }
 
@@ -108,12 +101,12 @@ void PartialTest::corpusPhoto()
     REQUIRE_CORPUS();
     const QByteArray first = corpusFile(QStringLiteral("partial/message-partial.0.eml"));
     QVERIFY(!first.isEmpty());
-    const auto p1 = parsed(first);
-    const auto p2 = parsed(corpusFile(QStringLiteral("partial/message-partial.1.eml")));
-    const auto p3 = parsed(corpusFile(QStringLiteral("partial/message-partial.2.eml")));
+    const auto p1 = parsed<Message>(first);
+    const auto p2 = parsed<Message>(corpusFile(QStringLiteral("partial/message-partial.1.eml")));
+    const auto p3 = parsed<Message>(corpusFile(QStringLiteral("partial/message-partial.2.eml")));
     const QSharedPointer<Message> whole = reassemblePartialMessage({p1.get(), p3.get(), p2.get()});
     QVERIFY(whole);
-    const auto expected = parsed(corpusFile(QStringLiteral("partial/message-partial.eml")));
+    const auto expected = parsed<Message>(corpusFile(QStringLiteral("partial/message-partial.eml")));
     QCOMPARE(whole->messageID()->identifier(), QByteArray("6MCVORPHW0U4.BCPTXD0EM9BT3@mit.edu"));
     QCOMPARE(whole->contents().size(), 2);
     QCOMPARE(whole->contents().at(1)->contentType()->name(), QStringLiteral("earrings.jpg"));
@@ -142,7 +135,7 @@ void PartialTest::yencJoystick()
     for (const QString &name : articles) {
         const QByteArray article = TestSupport::corpusFile(QStringLiteral("mimekit/yenc/") + name);
         QVERIFY(!article.isEmpty());
-        messages.push_back(parsed(article));
+        messages.push_back(parsed<Message>(article));
         QVERIFY(messages.back()->contentType()->isPartial());
         contents.append(messages.back().get());
     }
@@ -161,13 +154,13 @@ void PartialTest::yencFixture()
 {
     // "k", "l", "=}", "m", "*", "=t" are 'A', 'B', 0x13, 'C', NUL and LF: each byte is written
     // plus 42, an escaped one plus 64 more.
-    const auto a = parsed("Subject: f (1/2)\n\n=ybegin part=1 line=128 size=6 name=f.bin \r\n=ypart begin=1 "
-                          "end=3\r\nkl=}\r\n=yend size=3\r\n");
-    const auto b = parsed(
+    const auto a = parsed<Message>("Subject: f (1/2)\n\n=ybegin part=1 line=128 size=6 name=f.bin \r\n=ypart begin=1 "
+                                   "end=3\r\nkl=}\r\n=yend size=3\r\n");
+    const auto b = parsed<Message>(
         "Subject: f (2/2)\n\n=ybegin part=2 line=128 size=6 name=f.bin\n=ypart begin=4 end=6\nm*=t\n=yend size=3\n");
-    const auto wrong
-        = parsed("Subject: f (2/2)\n\n=ybegin part=2 size=6 name=f.bin\n=ypart begin=4 end=6\nmm*=t\n=yend size=3\n");
-    const auto plain = parsed("Subject: hello\n\nno yEnc here\n");
+    const auto wrong = parsed<Message>(
+        "Subject: f (2/2)\n\n=ybegin part=2 size=6 name=f.bin\n=ypart begin=4 end=6\nmm*=t\n=yend size=3\n");
+    const auto plain = parsed<Message>("Subject: hello\n\nno yEnc here\n");
     YencFile file = rejoinYencFile({plain.get(), b.get(), wrong.get(), a.get(), nullptr});
     QVERIFY(file.complete);
     QCOMPARE(file.name, QByteArray("f.bin"));

@@ -20,10 +20,7 @@ std::unique_ptr<Message> corpusMessage(const QString &name)
     if (raw.isEmpty()) {
         return nullptr;
     }
-    auto m = std::make_unique<Message>();
-    m->setContent(raw);
-    m->parse();
-    return m;
+    return TestSupport::parsed<Message>(raw);
 }
 
 // A recipient as "action status final-type;final-text | diagnostic-type;diagnostic-text".

@@ -75,14 +75,16 @@ QString zoneText(long seconds)
         + QStringLiteral("%1%2").arg(hours, 2, 10, QLatin1Char('0')).arg(minutes, 2, 10, QLatin1Char('0'));
 }
 
+// English day and month names, as ctime and RFC 5322 3.3 write them whatever the locale.
+constexpr const char dayNames[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char monthNames[12][4]
+    = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 } // namespace
 
 // The layout of ctime (C11 7.27.3.1), with the English names it always uses whatever the locale.
 QString DateFormatterPrivate::cTime(long seconds) const
 {
-    static constexpr const char dayNames[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char monthNames[12][4]
-        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm local {};
     if (!localTime(seconds, local)) {
         return QString();
@@ -137,9 +139,18 @@ QString DateFormatterPrivate::iso(long seconds) const
     return QString::fromLatin1(buffer, static_cast<int>(length));
 }
 
+// Built from the C library's local time, like cTime and iso: QDateTime's own local-time
+// conversion was seen to give an invalid time now and then while other threads convert too.
 QString DateFormatterPrivate::rfc(long seconds) const
 {
-    return localDateTime(seconds).toString(QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) + zoneText(seconds);
+    std::tm local {};
+    if (!localTime(seconds, local)) {
+        return QString();
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%.3s, %.2d %.3s %.4lld %.2d:%.2d:%.2d ", dayNames[local.tm_wday],
+        local.tm_mday, monthNames[local.tm_mon], 1900LL + local.tm_year, local.tm_hour, local.tm_min, local.tm_sec);
+    return QString::fromLatin1(buffer) + zoneText(seconds);
 }
 
 QString DateFormatterPrivate::custom(long seconds) const

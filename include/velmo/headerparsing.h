@@ -41,8 +41,8 @@ class Base;
  * The value with every fold (a line break and the white space around it) replaced by one blank
  * (RFC 5322 2.2.3); a break at the start or the end goes with its white space. White space here
  * includes CR and the Latin-1 blanks NEL and NBSP, and a continuation line that begins with a
- * blank written in quoted-printable ("=20", "=09") counts as folded too. Values longer than
- * INT_MAX bytes are read up to that bound.
+ * blank written in quoted-printable ("=20", "=09") counts as folded too. Empty, with a warning,
+ * for input longer than a QByteArray holds (about 2 GiB).
  */
 VELMO_EXPORT QByteArray unfoldHeader(const char *header, size_t headerSize);
 /** \overload */
@@ -54,7 +54,8 @@ VELMO_EXPORT QByteArray unfoldHeader(const QByteArray &header);
  * or semicolon outside a quoted string is preferred. The first word of the value stays on the
  * line of the name, a word longer than a line is never cut, and line breaks already in
  * @p header are kept. A line of at most 78 bytes, or one without a colon or with nothing behind
- * it, is returned as it is.
+ * it, is returned as it is; a folded line too long for a QByteArray gives an empty result, with a
+ * warning.
  */
 VELMO_EXPORT QByteArray foldHeader(const QByteArray &header);
 /**
@@ -291,9 +292,10 @@ VELMO_EXPORT bool parseQDateTime(const char *&scursor, const char *const send, Q
  * Turns the first field of @p head into a header object and removes it, with its continuation
  * lines and final LF, from @p head. The object is owned by the caller: of the class that
  * createHeader() gives for the name (ignoring case), or a Headers::Generic for any other name;
- * one blank after the colon is skipped and the rest of the value is unfolded and parsed. When the
- * first line is no field ("name:", blanks allowed before the colon), @p head is cleared and null
- * is returned.
+ * one blank after the colon is skipped and the rest of the value is unfolded and parsed (a value
+ * longer than 128 MiB is not read: the header stays empty, with a warning). When the first line
+ * is no field ("name:", blanks allowed before the colon), @p head is cleared and null is
+ * returned.
  */
 VELMO_EXPORT Headers::Base *extractFirstHeader(QByteArray &head);
 /**

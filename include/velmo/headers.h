@@ -65,8 +65,8 @@ public:
 
     /**
      * Parses the @p len bytes at @p s as the wire form of the value; the default wraps them
-     * without copying and calls the QByteArray form. Values longer than INT_MAX bytes are read
-     * up to that bound.
+     * without copying and calls the QByteArray form, and reads a value longer than a QByteArray
+     * holds (about 2 GiB) as an empty one, with a warning.
      */
     virtual void from7BitString(const char *s, size_t len);
     /**
@@ -107,8 +107,8 @@ public:
 
     /**
      * The charset for the non-ASCII text of the value on output (RFC 2047 words, RFC 2231
-     * values): as set, or as the parsed value named it; Content::defaultCharset() ("ISO-8859-1")
-     * when there is none.
+     * values): as set, or as the parsed value named it. When there is none this gives
+     * Content::defaultCharset() ("ISO-8859-1"), while the writers then use UTF-8.
      */
     QByteArray rfc2047Charset() const;
     /**
@@ -360,7 +360,7 @@ public:
 
     /** Takes a copy of the charset and identifiers of @p ident; a null @p ident changes nothing. */
     void fromIdent(const Ident *ident);
-    /** The identifiers without angle brackets, the local part quoted where it needs it. */
+    /** The identifiers without angle brackets, the local part quoted where it needs it, in UTF-8. */
     QVector<QByteArray> identifiers() const;
     /**
      * Appends @p id, with or without angle brackets (text behind the '>' is ignored). One that

@@ -108,6 +108,12 @@ public:
      * "message/partial"). Structure stops at a depth of 100 levels (8 levels of
      * transfer-encoded messages); deeper bodies stay leaves. Earlier header objects and
      * children are deleted first: pointers to them become invalid.
+     *
+     * The object of a header field is made from the head as parsed the first time the field is
+     * asked for (headers(), headerByType(), a typed accessor, assembly), so fields nobody reads
+     * cost little; what a caller sees is the same as if all were made here. The notes that
+     * reading a value logs (tokenizer warnings, "Possible Unicode spoofing detected in" for a
+     * display name) come when the field is read, and never for a field nobody reads.
      */
     void parse();
     /**

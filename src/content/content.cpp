@@ -39,7 +39,6 @@ Content::~Content()
 
 void ContentData::releaseOwned()
 {
-    qDeleteAll(headers);
     headers.clear();
     deleteChildren();
 }
@@ -83,12 +82,6 @@ const QVector<Content *> &ContentData::children()
     return extras ? extras->children.list() : none;
 }
 
-void ContentData::readHeaders()
-{
-    qDeleteAll(headers);
-    headers = readHeaderList(head);
-}
-
 // Raw data
 
 void Content::setContent(const QByteArray &s)
@@ -120,7 +113,9 @@ QByteArray Content::head() const { return d_ptr->head; }
 
 void Content::setHead(const QByteArray &head)
 {
-    d_ptr->head = head;
+    // The header objects are read from the head when they are first asked for, after the
+    // caller's raw data may be gone.
+    d_ptr->head = ownedCopy(head);
     if (!head.endsWith('\n')) {
         d_ptr->head.append('\n');
     }
@@ -151,7 +146,6 @@ void Content::setFrozen(bool frozen) { d_ptr->frozen = frozen; }
 
 void Content::clear()
 {
-    qDeleteAll(d_ptr->headers);
     d_ptr->headers.clear();
     d_ptr->deleteChildren();
     if (d_ptr->extras) {
@@ -171,30 +165,26 @@ QVector<Content *> Content::contents() const
 
 // Header list
 
-QVector<Headers::Base *> Content::headers() const { return d_ptr->headers; }
+QVector<Headers::Base *> Content::headers() const { return d_ptr->headers.objects(); }
 
 Headers::Base *Content::headerByType(const char *type) const
 {
-    for (Headers::Base *h : qAsConst(d_ptr->headers)) {
-        if (h->is(type)) {
-            return h;
-        }
-    }
-    return nullptr;
+    HeaderList &headers = d_ptr->headers;
+    const int at = headers.indexOf(type);
+    return at < 0 ? nullptr : headers.at(at);
 }
 
 QVector<Headers::Base *> Content::headersByType(const char *type) const
 {
+    HeaderList &headers = d_ptr->headers;
     QVector<Headers::Base *> found;
-    for (Headers::Base *h : qAsConst(d_ptr->headers)) {
-        if (h->is(type)) {
-            found.append(h);
-        }
+    for (int at = headers.indexOf(type); at >= 0; at = headers.indexOf(type, at + 1)) {
+        found.append(headers.at(at));
     }
     return found;
 }
 
-bool Content::hasHeader(const char *type) const { return headerByType(type) != nullptr; }
+bool Content::hasHeader(const char *type) const { return d_ptr->headers.indexOf(type) >= 0; }
 
 bool Content::appendHeader(Headers::Base *h)
 {
@@ -209,14 +199,13 @@ bool Content::appendHeader(Headers::Base *h)
 
 bool Content::removeHeader(const char *type)
 {
-    QVector<Headers::Base *> &headers = d_ptr->headers;
-    for (int i = 0; i < headers.size(); ++i) {
-        if (headers.at(i)->is(type)) {
-            delete headers.takeAt(i);
-            return true;
-        }
+    HeaderList &headers = d_ptr->headers;
+    const int at = headers.indexOf(type);
+    if (at < 0) {
+        return false;
     }
-    return false;
+    headers.remove(at);
+    return true;
 }
 
 bool Content::setHeader(Headers::Base *h)
@@ -227,14 +216,14 @@ bool Content::setHeader(Headers::Base *h)
     }
     // A header that is already ours only moves to the end; replacing it by name would delete
     // the very object that is then appended.
-    QVector<Headers::Base *> &headers = d_ptr->headers;
+    HeaderList &headers = d_ptr->headers;
     const int at = headers.indexOf(h);
     if (at >= 0) {
-        headers.remove(at);
+        headers.take(at);
     } else {
         removeHeader(h->type());
     }
-    d_ptr->headers.append(h);
+    headers.append(h);
     return true;
 }
 
@@ -262,7 +251,9 @@ Headers::ContentID *Content::contentID(bool create) { return header<Headers::Con
 QByteArray Content::assembleHeaders()
 {
     QByteArray head;
-    for (const Headers::Base *h : qAsConst(d_ptr->headers)) {
+    HeaderList &headers = d_ptr->headers;
+    for (int i = 0; i < headers.size(); ++i) {
+        const Headers::Base *h = headers.at(i);
         if (h->isEmpty()) {
             continue;
         }

@@ -4,6 +4,7 @@
 // The data of one Content, and the private steps of parsing, decoding and writing.
 
 #include "content/childlist.h"
+#include "content/headerlist.h"
 #include "content/wireform_p.h"
 
 #include <velmo/content.h>
@@ -90,8 +91,6 @@ public:
     // The array that holds the bytes of @p bytes: bodySource for a view of this entity.
     QByteArray ownerOf(const QByteArray &bytes) const { return isView(bytes) ? bodySource : bytes; }
 
-    // Deletes every header object and reads the list anew from head.
-    void readHeaders();
     // Deletes the headers, the children and the retired children.
     void releaseOwned();
     // Deletes every child and retired child. Grandchildren are taken over before their parent
@@ -134,7 +133,7 @@ public:
     // child object is retired (kept alive, owned by @p q).
     void collapse(Content *q);
     // Takes over @p incoming, each replacing the first old header of its name (see setHeader).
-    void adoptHeaders(const QVector<Headers::Base *> &incoming);
+    void adoptHeaders(HeaderList &incoming);
     // True when @p c is held by its parent as encapsulated message, not in a list of children.
     static bool isEncapsulatedMessage(const Content *c);
     // True when @p c is @p q or lies above it, so that making @p c a child would close a cycle.
@@ -150,7 +149,7 @@ public:
     QByteArray body;
     QByteArray bodySource;
     Content *parent; // not owning
-    QVector<Headers::Base *> headers; // owning, in head order
+    HeaderList headers; // owning, in head order
     std::unique_ptr<ContentExtras> extras;
     int listSlot = -1; // where the entity stands in its parent's ChildList; -1 when not listed
     bool frozen = false;

@@ -40,7 +40,7 @@ bool holdsPlainText(Content *q)
 void Content::parse()
 {
     ContentData *const d = d_ptr;
-    d->readHeaders();
+    d->headers.read(d->head);
     if (d->frozen && (d->extras || !d->body.isEmpty())) {
         d->extra().savedBody = d->body;
     }

@@ -79,16 +79,8 @@ void ContentData::makeContainer(Content *q)
     } else {
         moved = new Embedded<Content>(q);
     }
-    QVector<Headers::Base *> kept;
-    for (Headers::Base *h : qAsConst(headers)) {
-        // Appended, not set: a second header of the same name must move too, not replace the first.
-        if (h->isMimeHeader()) {
-            moved->appendHeader(h);
-        } else {
-            kept.append(h);
-        }
-    }
-    headers = kept;
+    // Appended, not set: a second header of the same name must move too, not replace the first.
+    headers.moveMimeHeadersTo(moved->d_ptr->headers);
     moved->contentType(true)->setCategory(Headers::CatMultipartChild);
 
     ContentData *const md = moved->d_ptr;
@@ -138,33 +130,24 @@ bool ContentData::removeChild(Content *q, Content *child, bool destroy, const Co
 // Each header of @p incoming replaces the first header of the same name that this entity had
 // before and goes to the end, as setHeader() does; two incoming headers of one name replace two
 // old ones instead of the second deleting the first. One pass, whatever the number of headers.
-void ContentData::adoptHeaders(const QVector<Headers::Base *> &incoming)
+void ContentData::adoptHeaders(HeaderList &incoming)
 {
     QHash<QByteArray, QVector<int>> oldByName;
     for (int i = 0; i < headers.size(); ++i) {
-        oldByName[QByteArray(headers.at(i)->type()).toLower()].append(i);
+        oldByName[headers.lowerCaseName(i)].append(i);
     }
     QHash<QByteArray, int> replaced;
     QVector<bool> gone(headers.size(), false);
-    for (Headers::Base *h : incoming) {
-        const QByteArray name = QByteArray(h->type()).toLower();
+    for (int i = 0; i < incoming.size(); ++i) {
+        const QByteArray name = incoming.lowerCaseName(i);
         const auto old = oldByName.constFind(name);
         int &next = replaced[name];
         if (old != oldByName.constEnd() && next < old->size()) {
             gone[old->at(next++)] = true;
         }
     }
-    QVector<Headers::Base *> kept;
-    kept.reserve(headers.size() + incoming.size());
-    for (int i = 0; i < headers.size(); ++i) {
-        if (gone.at(i)) {
-            delete headers.at(i);
-        } else {
-            kept.append(headers.at(i));
-        }
-    }
-    kept += incoming;
-    headers = kept;
+    headers.removeMarked(gone);
+    incoming.moveAllTo(headers);
 }
 
 // The remaining child is not deleted: a caller that removed its siblings may still hold it. Its
@@ -177,7 +160,6 @@ void ContentData::collapse(Content *q)
     ContentData *const od = only->d_ptr;
 
     adoptHeaders(od->headers);
-    od->headers.clear();
     x.savedBody = ownedCopy(x.savedBody); // it may view the source that is replaced here
     body.swap(od->body); // a view moves with the array that holds its bytes
     bodySource.swap(od->bodySource);

@@ -149,60 +149,48 @@ int fieldNameLength(const char *line, const char *end, const char *&colon)
     return nameLength;
 }
 
-// field = field-name ":" unstructured CRLF  (RFC 5322 2.2; the name is taken verbatim)
-Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end)
+bool readFieldBounds(const QByteArray &head, int pos, FieldBounds &field)
 {
     const char *const data = head.constData();
     const char *colonAt = nullptr;
-    const int nameLen = pos < head.size() ? fieldNameLength(data + pos, data + head.size(), colonAt) : 0;
-    if (nameLen == 0) {
+    field.nameLength = pos < head.size() ? fieldNameLength(data + pos, data + head.size(), colonAt) : 0;
+    if (field.nameLength == 0) {
+        return false;
+    }
+    field.valueStart = int(colonAt - data) + 1;
+    if (field.valueStart + 1 < head.size() && data[field.valueStart] == ' ') {
+        ++field.valueStart;
+    }
+    field.end = fieldValueEnd(head, field.valueStart, field.continued);
+    return true;
+}
+
+// field = field-name ":" unstructured CRLF  (RFC 5322 2.2; the name is taken verbatim)
+Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end)
+{
+    FieldBounds field;
+    if (!readFieldBounds(head, pos, field)) {
         return nullptr;
     }
-    const int colon = int(colonAt - data);
-    int valueStart = colon + 1;
-    if (valueStart + 1 < head.size() && head.at(valueStart) == ' ') {
-        ++valueStart;
-    }
-    bool continued = false;
-    end = fieldValueEnd(head, valueStart, continued);
-
-    const char *const name = data + pos;
-    Headers::Base *header = Headers::createHeader(name, size_t(nameLen));
+    end = field.end;
+    const char *const name = head.constData() + pos;
+    Headers::Base *header = Headers::createHeader(name, size_t(field.nameLength));
     if (!header) {
-        header = new Headers::Generic(name, nameLen);
+        header = new Headers::Generic(name, field.nameLength);
     }
-    const char *const value = data + valueStart;
-    const size_t valueLen = size_t(end - valueStart);
+    const char *const value = head.constData() + field.valueStart;
+    const size_t valueLen = size_t(field.end - field.valueStart);
     // A header value becomes text, and a few charsets give several characters per byte: a value
     // that might not fit in a QString is not read, and the header stays empty.
     if (!fitsWithin(qint64(valueLen), maxStringSize / 8, "reading a header field")) {
         return header;
     }
-    if (continued) {
+    if (field.continued) {
         header->from7BitString(unfoldHeader(value, valueLen));
     } else {
         header->from7BitString(value, valueLen);
     }
     return header;
-}
-
-QVector<Headers::Base *> readHeaderList(const QByteArray &head)
-{
-    // Each field is read from where the previous one ended, so the head is scanned once. A line
-    // that is neither a field nor a continuation ends the head (a received head holds none: the
-    // split ends it there), so it can never pass for the front of the next field.
-    QVector<Headers::Base *> headers;
-    int pos = firstFieldOffset(head.constData(), head.size(), true);
-    while (pos < head.size()) {
-        int end = 0;
-        Headers::Base *header = readFieldAt(head, pos, end);
-        if (!header) {
-            break;
-        }
-        headers.append(header);
-        pos = end + 1;
-    }
-    return headers;
 }
 
 QByteArray unfoldHeader(const char *header, size_t headerSize)

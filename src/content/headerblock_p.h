@@ -27,6 +27,20 @@ int locateField(const QByteArray &src, const QByteArray &name, int &end, int &va
 // colon), with @p colon set to that colon; 0 when the line up to @p end is not a field line.
 int fieldNameLength(const char *line, const char *end, const char *&colon);
 
+// Where the parts of one field of a head lie: its name begins the line, its value (as
+// fieldValueEnd() delimits it: behind the colon and one blank) runs to end, the offset of the LF
+// that ends the field or the head's length.
+struct FieldBounds
+{
+    int nameLength;
+    int valueStart;
+    int end;
+    bool continued; // the value runs over further lines
+};
+
+// The bounds of the field line that starts at @p pos; false when that line is not a field line.
+bool readFieldBounds(const QByteArray &head, int pos, FieldBounds &field);
+
 // The header object of the field line that starts at @p pos (owned by the caller), with @p end
 // set to the offset of its final LF; null when that line is not a field line.
 Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end);
@@ -49,8 +63,5 @@ struct HeadSplit
 };
 // @p envelopeLine allows an envelope line in front of the first field.
 HeadSplit splitHeadAndBody(const char *data, int size, bool envelopeLine);
-
-// One header object per field of @p head, in head order (owned by the caller).
-QVector<Headers::Base *> readHeaderList(const QByteArray &head);
 
 } // namespace Velmo

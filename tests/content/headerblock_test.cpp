@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
 #include "content/headerblock_p.h"
+#include "content/headerlist.h"
 
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
@@ -24,8 +25,8 @@ private Q_SLOTS:
     void foldKeepsTheValue();
     void extractHeader_data();
     void extractHeader();
-    void readHeaderList_data();
-    void readHeaderList();
+    void readFields_data();
+    void readFields();
     void extractFirstHeader();
 };
 
@@ -212,7 +213,7 @@ void HeaderBlockTest::extractHeader()
     QTEST(Velmo::extractHeader(head, name), "expected");
 }
 
-void HeaderBlockTest::readHeaderList_data()
+void HeaderBlockTest::readFields_data()
 {
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QStringList>("names");
@@ -238,20 +239,20 @@ void HeaderBlockTest::readHeaderList_data()
     QTest::newRow("no colon at all") << QByteArray("nothing\n") << QStringList() << QStringList();
 }
 
-void HeaderBlockTest::readHeaderList()
+void HeaderBlockTest::readFields()
 {
     QFETCH(QByteArray, head);
     QFETCH(QStringList, names);
     QFETCH(QStringList, values);
 
-    const QVector<Headers::Base *> headers = Velmo::readHeaderList(head);
+    HeaderList headers;
+    headers.read(head);
     QStringList gotNames;
     QStringList gotValues;
-    for (Headers::Base *h : headers) {
+    for (Headers::Base *h : headers.objects()) {
         gotNames << QString::fromLatin1(h->type());
         gotValues << h->asUnicodeString();
     }
-    qDeleteAll(headers);
     QCOMPARE(gotNames, names);
     QCOMPARE(gotValues, values);
 }

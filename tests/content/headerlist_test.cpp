@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// The fields of a parsed head become header objects when they are first asked for. What callers
+// see must not tell: the list, its order, lookups, edits and assembly are those of a head read
+// at once; only the notes that reading a value logs come when the field is read.
+
+#include "headers/tokenizerwarnings.h"
+
+#include <velmo/content.h>
+#include <velmo/headers.h>
+#include <velmo/message.h>
+
+#include <QTest>
+
+#include <memory>
+
+using namespace Velmo;
+
+namespace {
+
+// A message head with a Sender of two mailboxes, which the Sender class notes when it reads it.
+const QByteArray head("Received: from a by b\n"
+                      "Sender: a@example.org, b@example.org\n"
+                      "X-Trace: one\n"
+                      " two\n"
+                      "Subject: first\n"
+                      "received: from c by d\n"
+                      "Content-Transfer-Encoding: 8bit\n");
+const char senderNote[] = "Tokenizer Warning: multiple mailboxes in header allowing only a single one!";
+
+std::unique_ptr<Message> parsedMessage(const QByteArray &raw)
+{
+    std::unique_ptr<Message> m(new Message);
+    m->setContent(raw);
+    m->parse();
+    return m;
+}
+
+QByteArrayList names(const QVector<Headers::Base *> &headers)
+{
+    QByteArrayList result;
+    for (const Headers::Base *h : headers) {
+        result << QByteArray(h->type());
+    }
+    return result;
+}
+
+// The messages of the library's category logged while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QStringList take() { return std::exchange(logged(), QStringList()); }
+
+private:
+    static QStringList &logged()
+    {
+        static QStringList messages;
+        return messages;
+    }
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, VELMO_LOG().categoryName()) == 0) {
+            logged() << message;
+        }
+    }
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+class HeaderListTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TokenizerWarnings::enable(); }
+    void notesComeWhenAFieldIsRead();
+    void lookups();
+    void edits_data();
+    void edits();
+    void fieldsComeFromTheHeadAsParsed();
+    void readingOrderChangesNothing();
+    void treeEditsMoveUnreadFields();
+};
+
+// Parsing reads only the MIME fields; looking for a field by name reads none of another name.
+void HeaderListTest::notesComeWhenAFieldIsRead()
+{
+    LogCapture log;
+    auto m = parsedMessage(head + "\nbody\n");
+    QVERIFY(m->hasHeader("sender"));
+    QVERIFY(m->headerByType("Subject"));
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(m->sender(false)->addresses(), QVector<QByteArray>({"a@example.org", "b@example.org"}));
+    QCOMPARE(log.take(), QStringList {QString::fromLatin1(senderNote)});
+    m->sender(false);
+    m->headers();
+    QCOMPARE(log.take(), QStringList());
+}
+
+void HeaderListTest::lookups()
+{
+    auto m = parsedMessage(head + "\nbody\n");
+    const QVector<Headers::Base *> received = m->headersByType("RECEIVED");
+    QCOMPARE(names(received), QByteArrayList({"Received", "received"}));
+    QCOMPARE(received.at(1)->asUnicodeString(), QStringLiteral("from c by d"));
+    QCOMPARE(m->headerByType("x-trace")->asUnicodeString(), QStringLiteral("one two"));
+    QVERIFY(dynamic_cast<Headers::Subject *>(m->headerByType("subject")));
+    QCOMPARE(m->subject(false)->asUnicodeString(), QStringLiteral("first"));
+    QVERIFY(!m->headerByType("Subj"));
+    QVERIFY(!m->headerByType(nullptr));
+    QVERIFY(!m->hasHeader("X-Tra"));
+    // The objects stay the same ones, whichever way they are reached.
+    const QVector<Headers::Base *> all = m->headers();
+    QCOMPARE(names(all),
+        QByteArrayList(
+            {"Received", "Sender", "X-Trace", "Subject", "received", "Content-Transfer-Encoding", "Content-Type"}));
+    QCOMPARE(all.at(4), received.at(1));
+    QCOMPARE(all.at(3), m->subject(false));
+}
+
+// Edits of fields nobody read, and of fields read before the edit, give the same list.
+void HeaderListTest::edits_data()
+{
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<QByteArray>("assembled");
+
+    const QByteArray rest = "Content-Transfer-Encoding: 8bit\nContent-Type: text/plain; charset=\"us-ascii\"\n";
+    for (const QByteArray &read : {QByteArray("none"), QByteArray("all")}) {
+        const QByteArray tag = " (" + read + " read first)";
+        QTest::newRow("remove the first of two" + tag)
+            << read << QByteArray("remove received")
+            << "Sender: a@example.org, b@example.org\nX-Trace: one two\nSubject: first\nreceived: from c by d\n" + rest;
+        QTest::newRow("remove both of two" + tag)
+            << read << QByteArray("remove received, remove received")
+            << "Sender: a@example.org, b@example.org\nX-Trace: one two\nSubject: first\n" + rest;
+        QTest::newRow("set a Subject" + tag)
+            << read << QByteArray("set Subject")
+            << "Received: from a by b\nSender: a@example.org, b@example.org\nX-Trace: one two\nreceived: from c by "
+               "d\n"
+                + rest + "Subject: second\n";
+        QTest::newRow("append a second Subject" + tag)
+            << read << QByteArray("append Subject")
+            << "Received: from a by b\nSender: a@example.org, b@example.org\nX-Trace: one two\nSubject: "
+               "first\nreceived: from c by d\n"
+                + rest + "Subject: second\n";
+    }
+}
+
+void HeaderListTest::edits()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, edit);
+    auto m = parsedMessage(head + "\nbody\n");
+    if (read == "all") {
+        QTest::ignoreMessage(QtDebugMsg, senderNote);
+        m->headers();
+    }
+    for (const QByteArray &step : edit.split(',')) {
+        const QList<QByteArray> words = step.trimmed().split(' ');
+        if (words.at(0) == "remove") {
+            QVERIFY(m->removeHeader(words.at(1).constData()));
+        } else {
+            auto *subject = new Headers::Subject;
+            subject->fromUnicodeString(QStringLiteral("second"), "us-ascii");
+            QVERIFY(words.at(0) == "set" ? m->setHeader(subject) : m->appendHeader(subject));
+        }
+    }
+    if (read == "none") {
+        QTest::ignoreMessage(QtDebugMsg, senderNote);
+    }
+    QTEST(m->Content::assembleHeaders(), "assembled");
+}
+
+// A head set after parse() is what the next parse() reads; the objects of this one read the old.
+void HeaderListTest::fieldsComeFromTheHeadAsParsed()
+{
+    auto m = parsedMessage("Subject: old\nX-A: 1\n\nbody\n");
+    QByteArray replacement("Subject: new\nX-A: 2\n");
+    m->setHead(QByteArray::fromRawData(replacement.constData(), replacement.size()));
+    replacement.fill('x'); // the caller's bytes change after the call
+    QCOMPARE(m->subject(false)->asUnicodeString(), QStringLiteral("old"));
+    QCOMPARE(m->headerByType("X-A")->asUnicodeString(), QStringLiteral("1"));
+    QCOMPARE(m->head(), QByteArray("Subject: new\nX-A: 2\n"));
+    m->parse();
+    QCOMPARE(m->subject(false)->asUnicodeString(), QStringLiteral("new"));
+}
+
+// Fields read in any order are the objects a reading in head order gives.
+void HeaderListTest::readingOrderChangesNothing()
+{
+    const QByteArray raw = "From: Ann <ann@example.org>\nTo: bob@example.org, Carl <carl@example.org>\n"
+                           "Subject: =?utf-8?q?caf=C3=A9?=\nDate: Mon, 1 Jan 2024 10:00:00 +0100\n"
+                           "Message-ID: <1@example.org>\nReferences: <0@example.org>  <a@b>\n"
+                           "X-Long: "
+        + QByteArray(100, 'w') + " end\n\nbody\n";
+    auto inOrder = parsedMessage(raw);
+    auto backwards = parsedMessage(raw);
+    for (const char *name : {"X-Long", "References", "Message-ID", "Date", "Subject", "To", "From"}) {
+        QVERIFY(backwards->headerByType(name));
+    }
+    QCOMPARE(backwards->subject(false)->asUnicodeString(), QStringLiteral("caf\u00e9"));
+    QCOMPARE(backwards->subject(false)->rfc2047Charset(), QByteArray("utf-8"));
+    inOrder->assemble();
+    backwards->assemble();
+    QCOMPARE(backwards->encodedContent(), inOrder->encodedContent());
+    QCOMPARE(inOrder->head(),
+        "From: Ann <ann@example.org>\nTo: bob@example.org, Carl <carl@example.org>\n"
+        "Subject: =?utf-8?B?Y2Fmw6k=?=\nDate: Mon, 01 Jan 2024 10:00:00 +0100\n"
+        "Message-ID: <1@example.org>\nReferences: <0@example.org> <a@b>\nX-Long: "
+            + QByteArray(100, 'w') + "\n end\nContent-Type: text/plain; charset=\"us-ascii\"\nMIME-Version: 1.0\n");
+}
+
+// Adding a part to a parsed single part moves its MIME fields, unread, into the new first child;
+// removing that part again brings them back.
+void HeaderListTest::treeEditsMoveUnreadFields()
+{
+    auto m = parsedMessage("Subject: s\nContent-Type: text/plain\nX-A: 1\nContent-ID: <id@x>\n\nbody\n");
+    auto *added = new Content;
+    added->contentType()->setMimeType("image/png");
+    m->addContent(added);
+    QCOMPARE(names(m->headers()), QByteArrayList({"Subject", "X-A", "Content-Type", "Content-Transfer-Encoding"}));
+    Content *first = m->contents().at(0);
+    QCOMPARE(names(first->headers()), QByteArrayList({"Content-Type", "Content-ID"}));
+    QCOMPARE(first->contentID(false)->identifier(), QByteArray("id@x"));
+    QCOMPARE(first->body(), QByteArray("body\n"));
+
+    m->removeContent(added, true);
+    QCOMPARE(names(m->headers()),
+        QByteArrayList({"Subject", "X-A", "Content-Transfer-Encoding", "Content-Type", "Content-ID"}));
+    QCOMPARE(m->contentType(false)->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(m->contentID(false)->identifier(), QByteArray("id@x"));
+}
+
+QTEST_GUILESS_MAIN(HeaderListTest)
+#include "headerlist_test.moc"

@@ -75,8 +75,9 @@ void appendQEncoded(QByteArray &out, const QByteArray &bytes)
 }
 
 // encoded-word = "=?" charset "?" encoding "?" encoded-text "?="   (RFC 2047 2)
-// @p column is where the first word would begin on its line.
-void appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &requestedCharset, int column)
+// @p column is where the first word would begin on its line. False, with @p out cut short, when
+// @p out would grow beyond @p limit bytes.
+bool appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &requestedCharset, int column, qint64 limit)
 {
     HeaderCharset charset = headerCharsetFor(text, requestedCharset);
     if (charset.name.size() > longestCharsetName) {
@@ -93,21 +94,21 @@ void appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &req
     }
     const EncodedLength length {useQ ? &qLiteral : nullptr};
     PieceConverter pieces(text, charset);
-    bool first = true;
-    while (!pieces.atEnd()) {
+    for (bool first = true; !pieces.atEnd(); first = false) {
         const QByteArray piece = pieces.next(first ? firstRoom : room, length);
-        if (!first) {
-            out += ' ';
-        }
-        first = false;
-        out += intro;
+        QByteArray word = first ? intro : ' ' + intro;
         if (useQ) {
-            appendQEncoded(out, piece);
+            appendQEncoded(word, piece);
         } else {
-            out += piece.toBase64();
+            word += piece.toBase64();
         }
-        out += "?=";
+        word += "?=";
+        if (qint64(out.size()) + word.size() > limit) {
+            return false;
+        }
+        out += word;
     }
+    return true;
 }
 
 // The stretch of the text from the first word that needs encoding to the end of the last; start
@@ -149,16 +150,23 @@ QString withoutLineBreaks(QString s)
 
 // RFC 2047 5 (1) lets an encoded word replace any run of words in text, and so one run of them
 // spans from the first word that needs encoding to the last; the words between them go along.
-QByteArray encodeWordsInText(const QString &text, const QByteArray &charset, bool addressHeader, int column)
+QByteArray encodeWordsInText(
+    const QString &text, const QByteArray &charset, bool addressHeader, int column, qint64 limit)
 {
     const Span span = encodedSpan(text, addressHeader);
     if (span.start < 0) {
         return text.toLatin1();
     }
     QByteArray result = text.left(span.start).toLatin1();
-    result.reserve(text.size() * 2 + 16);
-    appendEncodedWords(result, QStringView(text).mid(span.start, span.end - span.start), charset, column + span.start);
-    result += text.mid(span.end).toLatin1();
+    // Most text takes two bytes a character or less; a reservation beyond the limit would fail.
+    result.reserve(int(qMin(qint64(text.size()) * 2 + 16, limit)));
+    const QByteArray tail = text.mid(span.end).toLatin1();
+    if (!appendEncodedWords(result, QStringView(text).mid(span.start, span.end - span.start), charset,
+            column + span.start, limit - tail.size())) {
+        warnTooLarge("encodeWordsInText", limit);
+        return QByteArray();
+    }
+    result += tail;
     return result;
 }
 

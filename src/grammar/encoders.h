@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "util/sizelimits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,8 +25,10 @@ constexpr int longestRawWord = 900;
 // when it can hold the text, else UTF-8 (headerCharsetFor). @p column is where the text begins
 // on its line (after "Subject: ", say): a first encoded word that would stand on that line is
 // kept short enough for the line to hold at most 76 characters (RFC 2047 2).
-QByteArray encodeWordsInText(
-    const QString &text, const QByteArray &charset, bool addressHeader = false, int column = 0);
+// A result longer than an array holds is empty, with a warning; @p limit lowers that bound for
+// tests.
+QByteArray encodeWordsInText(const QString &text, const QByteArray &charset, bool addressHeader = false, int column = 0,
+    qint64 limit = maxByteArraySize);
 
 // A display name or group name (RFC 5322 3.2.5 phrase) in 7-bit form: printable ASCII as an
 // atom sequence, or a quoted string where it holds specials; anything else in encoded words. A

@@ -5,6 +5,7 @@
 // fits exactly.
 
 #include "codec/tarsk.h"
+#include "grammar/encoders.h"
 #include "util/textconversion.h"
 #include "util/textutils_p.h"
 
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void codecs_data();
     void codecs();
     void lineEnds();
+    void encodedWords_data();
+    void encodedWords();
     void textInPieces_data();
     void textInPieces();
     void textTooLong();
@@ -76,6 +79,30 @@ void SizeLimitsTest::lineEnds()
     QCOMPARE(LFtoCRLF(text, 7), QByteArray());
     // Nothing to convert: the input is the result, whatever the limit.
     QCOMPARE(LFtoCRLF(QByteArray("a\r\nb\n"), 1), QByteArray("a\r\nb\n"));
+}
+
+void SizeLimitsTest::encodedWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("Q, with raw words around") << QStringLiteral("a \u00e9t\u00e9 b") << QByteArray("iso-8859-1")
+                                              << QByteArray("a =?iso-8859-1?Q?=E9t=E9?= b");
+    QTest::newRow("B, two words") << QString(QChar(0x20ac)).repeated(20) << QByteArray("utf-8")
+                                  << QByteArray(
+                                         "=?utf-8?B?4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs4oKs?= "
+                                         "=?utf-8?B?4oKs4oKs4oKs4oKs4oKs?=");
+}
+
+void SizeLimitsTest::encodedWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(encodeWordsInText(text, charset, false, 0, expected.size()), expected);
+    expectWarning("encodeWordsInText");
+    QCOMPARE(encodeWordsInText(text, charset, false, 0, expected.size() - 1), QByteArray());
 }
 
 void SizeLimitsTest::textInPieces_data()

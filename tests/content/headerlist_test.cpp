@@ -5,6 +5,7 @@
 // at once; only the notes that reading a value logs come when the field is read.
 
 #include "headers/tokenizerwarnings.h"
+#include "testsupport.h"
 
 #include <velmo/content.h>
 #include <velmo/headers.h>
@@ -27,14 +28,6 @@ const QByteArray head("Received: from a by b\n"
                       "received: from c by d\n"
                       "Content-Transfer-Encoding: 8bit\n");
 const char senderNote[] = "Tokenizer Warning: multiple mailboxes in header allowing only a single one!";
-
-std::unique_ptr<Message> parsedMessage(const QByteArray &raw)
-{
-    std::unique_ptr<Message> m(new Message);
-    m->setContent(raw);
-    m->parse();
-    return m;
-}
 
 QByteArrayList names(const QVector<Headers::Base *> &headers)
 {
@@ -88,7 +81,7 @@ private Q_SLOTS:
 void HeaderListTest::notesComeWhenAFieldIsRead()
 {
     LogCapture log;
-    auto m = parsedMessage(head + "\nbody\n");
+    auto m = TestSupport::parsed<Message>(head + "\nbody\n");
     QVERIFY(m->hasHeader("sender"));
     QVERIFY(m->headerByType("Subject"));
     QCOMPARE(log.take(), QStringList());
@@ -101,7 +94,7 @@ void HeaderListTest::notesComeWhenAFieldIsRead()
 
 void HeaderListTest::lookups()
 {
-    auto m = parsedMessage(head + "\nbody\n");
+    auto m = TestSupport::parsed<Message>(head + "\nbody\n");
     const QVector<Headers::Base *> received = m->headersByType("RECEIVED");
     QCOMPARE(names(received), QByteArrayList({"Received", "received"}));
     QCOMPARE(received.at(1)->asUnicodeString(), QStringLiteral("from c by d"));
@@ -153,7 +146,7 @@ void HeaderListTest::edits()
 {
     QFETCH(QByteArray, read);
     QFETCH(QByteArray, edit);
-    auto m = parsedMessage(head + "\nbody\n");
+    auto m = TestSupport::parsed<Message>(head + "\nbody\n");
     if (read == "all") {
         QTest::ignoreMessage(QtDebugMsg, senderNote);
         m->headers();
@@ -177,7 +170,7 @@ void HeaderListTest::edits()
 // A head set after parse() is what the next parse() reads; the objects of this one read the old.
 void HeaderListTest::fieldsComeFromTheHeadAsParsed()
 {
-    auto m = parsedMessage("Subject: old\nX-A: 1\n\nbody\n");
+    auto m = TestSupport::parsed<Message>("Subject: old\nX-A: 1\n\nbody\n");
     QByteArray replacement("Subject: new\nX-A: 2\n");
     m->setHead(QByteArray::fromRawData(replacement.constData(), replacement.size()));
     replacement.fill('x'); // the caller's bytes change after the call
@@ -196,8 +189,8 @@ void HeaderListTest::readingOrderChangesNothing()
                            "Message-ID: <1@example.org>\nReferences: <0@example.org>  <a@b>\n"
                            "X-Long: "
         + QByteArray(100, 'w') + " end\n\nbody\n";
-    auto inOrder = parsedMessage(raw);
-    auto backwards = parsedMessage(raw);
+    auto inOrder = TestSupport::parsed<Message>(raw);
+    auto backwards = TestSupport::parsed<Message>(raw);
     for (const char *name : {"X-Long", "References", "Message-ID", "Date", "Subject", "To", "From"}) {
         QVERIFY(backwards->headerByType(name));
     }
@@ -217,7 +210,7 @@ void HeaderListTest::readingOrderChangesNothing()
 // removing that part again brings them back.
 void HeaderListTest::treeEditsMoveUnreadFields()
 {
-    auto m = parsedMessage("Subject: s\nContent-Type: text/plain\nX-A: 1\nContent-ID: <id@x>\n\nbody\n");
+    auto m = TestSupport::parsed<Message>("Subject: s\nContent-Type: text/plain\nX-A: 1\nContent-ID: <id@x>\n\nbody\n");
     auto *added = new Content;
     added->contentType()->setMimeType("image/png");
     m->addContent(added);

@@ -118,6 +118,7 @@ Element elementFor(const QString &name)
     return elements.value(name, Element::Inline);
 }
 
+// Lists nested deeper than this indent no further, so that the text stays linear in the input.
 constexpr int maxListIndent = 32;
 
 // A link address as written into the text: tabs and line breaks dropped (as URL parsing does),
@@ -315,7 +316,7 @@ void Converter::startList(bool ordered, const Token &token)
     m_layout.breakLines(m_lists.isEmpty() ? 2 : 1);
     bool ok = false;
     const int start = token.attribute("start").trimmed().toInt(&ok);
-    const int indent = m_lists.isEmpty() ? 0 : m_lists.last().itemIndent;
+    const int indent = m_lists.isEmpty() ? 0 : qMin(m_lists.last().itemIndent, maxListIndent);
     m_lists.append(List {ordered, ordered && ok ? start - 1 : 0, indent, indent});
 }
 

@@ -68,6 +68,8 @@ void ReadingSlowInputTest::htmlToTextIsLinear_data()
         << Input([](int n) { return html({}, QStringLiteral("<blockquote>"), n, QStringLiteral("x<br>")); });
     QTest::newRow("deep lists, many items")
         << Input([](int n) { return html({}, QStringLiteral("<ul>"), n, QStringLiteral("<li>x")); });
+    QTest::newRow("deep lists, an item at every depth")
+        << Input([](int n) { return html({}, QStringLiteral("<ol><li>x"), n); });
     QTest::newRow("unmatched end tags") << Input(
         [](int n) { return html({}, QStringLiteral("<b>"), n, QStringLiteral("</p>")); });
     QTest::newRow("many attributes") << Input([](int n) {

@@ -8,7 +8,8 @@ set -euo pipefail
 python_packages=(python3-dev pybind11-dev python3-pytest python3-distributed)
 # python3 and libgmime-3.0-dev are the two independent readers of the interoperability test.
 readers=(python3 libgmime-3.0-dev)
-packages=(cmake ninja-build g++ pkg-config qtbase5-dev libuchardet-dev "${python_packages[@]}" "${readers[@]}" "$@")
+# doxygen: the API reference, which scripts/test.sh builds to check that every public name is documented.
+packages=(cmake ninja-build g++ pkg-config qtbase5-dev libuchardet-dev doxygen "${python_packages[@]}" "${readers[@]}" "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Builds Velmo and passes its tests: a normal build (with the Python module and its pytest tests),
-# a sanitizer build (ASan + UBSan), and a small program built against the installed package with
-# find_package and with pkg-config.
+# the API reference (which fails on anything public left undocumented), a sanitizer build (ASan +
+# UBSan), and a small program built against the installed package with find_package and with
+# pkg-config.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${VELMO_BUILD_ROOT:-$top/build}
@@ -20,6 +21,9 @@ build() { # dir, cmake options...
 echo "== normal build"
 build "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$out/prefix" -DVELMO_BUILD_PYTHON=ON
 ctest --test-dir "$out/release" --output-on-failure -j "$jobs"
+
+echo "== API reference"
+cmake --build "$out/release" --target docs
 
 echo "== installed package"
 bash "$top/scripts/consumer-test.sh" "$out/release" "$out/consumer"

@@ -59,6 +59,42 @@ QString withoutSurroundingQuotes(const QString &name)
     return name.size() < 2 ? QString() : name.mid(1, name.size() - 2);
 }
 
+// Where a list of mailboxes or addresses ends: at the ';' that closes a group, or with the input
+// of a header field, where a ';' separates members as a ',' does.
+enum class ListEnd {
+    Semicolon,
+    EndOfInput,
+};
+
+// The members of a list, each read by @p parseMember and appended to @p members: CFWS and empty
+// members (a ',' or ';' alone) between them are skipped, and nothing at all may separate two.
+// True at the list's end (behind the closing ';'); false when a member does not read, or the
+// input ends before the closing ';'.
+template<typename Member, typename ParseMember>
+bool parseList(const char *&scursor, const char *const send, QVector<Member> &members, ParseMember parseMember,
+    ListEnd end, bool isCRLF)
+{
+    while (true) {
+        eatCFWS(scursor, send, isCRLF);
+        if (scursor == send) {
+            return end == ListEnd::EndOfInput;
+        }
+        if (*scursor == ';' && end == ListEnd::Semicolon) {
+            ++scursor;
+            return true;
+        }
+        if (*scursor == ',' || *scursor == ';') {
+            ++scursor;
+            continue;
+        }
+        Member member;
+        if (!parseMember(scursor, send, member, isCRLF)) {
+            return false;
+        }
+        members.append(member);
+    }
+}
+
 } // namespace
 
 // domain = dot-atom / domain-literal / obs-domain   (RFC 5322 3.4.1)
@@ -288,39 +324,7 @@ bool parseGroup(const char *&scursor, const char *const send, Types::Address &re
     }
     result.groupName = removeBidiControlChars(groupName);
     ++scursor;
-
-    while (scursor != send) {
-        eatCFWS(scursor, send, isCRLF);
-        if (scursor == send) {
-            return false;
-        }
-        if (*scursor == ',') {
-            ++scursor;
-            continue;
-        }
-        if (*scursor == ';') {
-            ++scursor;
-            return true;
-        }
-
-        Types::Mailbox mailbox;
-        if (!parseMailbox(scursor, send, mailbox, isCRLF)) {
-            return false;
-        }
-        result.mailboxes.append(mailbox);
-
-        eatCFWS(scursor, send, isCRLF);
-        if (scursor == send) {
-            return false;
-        }
-        if (*scursor == ',') {
-            ++scursor;
-        } else if (*scursor == ';') {
-            ++scursor;
-            return true;
-        }
-    }
-    return false;
+    return parseList(scursor, send, result.mailboxes, parseMailbox, ListEnd::Semicolon, isCRLF);
 }
 
 // address = mailbox / group      (RFC 5322 3.4; a mailbox is tried first)
@@ -356,31 +360,7 @@ bool parseAddress(const char *&scursor, const char *const send, Types::Address &
 bool parseAddressList(const char *&scursor, const char *const send, QVector<Types::Address> &result, bool isCRLF)
 {
     const Detail::MemoScope scope(scursor, send);
-    while (scursor != send) {
-        eatCFWS(scursor, send, isCRLF);
-        if (scursor == send) {
-            return true;
-        }
-        if (*scursor == ',' || *scursor == ';') {
-            ++scursor;
-            continue;
-        }
-
-        Types::Address address;
-        if (!parseAddress(scursor, send, address, isCRLF)) {
-            return false;
-        }
-        result.append(address);
-
-        eatCFWS(scursor, send, isCRLF);
-        if (scursor == send) {
-            return true;
-        }
-        if (*scursor == ',') {
-            ++scursor;
-        }
-    }
-    return true;
+    return parseList(scursor, send, result, parseAddress, ListEnd::EndOfInput, isCRLF);
 }
 
 } // namespace HeaderParsing

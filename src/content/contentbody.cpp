@@ -5,8 +5,8 @@
 
 #include "codec/tarsk.h"
 #include "content/content_p.h"
-#include "util/bytestatistics.h"
 #include "util/codeclookup.h"
+#include "util/linelimits.h"
 #include "util/logging.h"
 #include "util/textconversion.h"
 #include "util/undeclaredcharset.h"
@@ -138,12 +138,12 @@ void ContentData::fitTransferEncoding(Content *q)
     if ((cte && !cte->isDecoded()) || (encoding != Headers::Enc7Bit && encoding != Headers::Enc8Bit)) {
         return;
     }
-    constexpr quint32 longestLine = 998;
-    const ByteStatistics statistics(body);
-    if (statistics.nul() > 0 || statistics.longestLine() > longestLine) {
+    constexpr int longestLine = 998;
+    const LineLimits limits = checkLineLimits(body, longestLine);
+    if (limits.broken) {
         q->contentTransferEncoding(true)->setEncoding(
             q->contentType(true)->isText() ? Headers::EncQuotedPrintable : Headers::EncBase64);
-    } else if (encoding == Headers::Enc7Bit && statistics.eightBit() > 0) {
+    } else if (encoding == Headers::Enc7Bit && limits.eightBit) {
         q->contentTransferEncoding(true)->setEncoding(Headers::Enc8Bit);
     }
 }

@@ -59,6 +59,26 @@ void LineLimitsTest::bodyEncoding_data()
     QTest::newRow("a line of 998 bytes stays")
         << QByteArray("text/plain") << int(Headers::Enc7Bit) << QByteArray(998, 'x') + '\n'
         << QByteArray();
+    // The limits are checked 16 bytes at a time, with the bytes behind the last full step one by
+    // one: lines and bytes that break them at both places.
+    QTest::newRow("a line of 999 bytes after short ones")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << "ab\ncd\n" + QByteArray(999, 'x') + "\nend\n"
+        << QByteArray("quoted-printable");
+    QTest::newRow("a last line of 999 bytes without LF")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << "ab\n" + QByteArray(999, 'x')
+        << QByteArray("quoted-printable");
+    QTest::newRow("a last line of 999 bytes ending in CR")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << "ab\n" + QByteArray(998, 'x') + '\r'
+        << QByteArray("quoted-printable");
+    QTest::newRow("a NUL in the last bytes")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << QByteArray(40, 'x') + QByteArray("\n\0z\n", 4)
+        << QByteArray("quoted-printable");
+    QTest::newRow("an 8-bit byte in the last bytes")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << QByteArray(32, 'x') + "\n\xc3\xa9\n"
+        << QByteArray("8Bit");
+    QTest::newRow("an 8-bit byte in a step")
+        << QByteArray("text/plain") << int(Headers::Enc7Bit) << "\xc3\xa9" + QByteArray(40, 'x') + '\n'
+        << QByteArray("8Bit");
     QTest::newRow("binary is the caller's choice")
         << QByteArray("application/octet-stream") << int(Headers::EncBinary) << longLine << QByteArray("binary");
 }

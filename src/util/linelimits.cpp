@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "util/linelimits.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace Velmo {
+
+namespace {
+
+// The length of the line from @p begin to the LF at @p lf, without the CR in front of the LF.
+qsizetype lineLength(const char *begin, const char *lf) { return (lf - begin) - (lf > begin && lf[-1] == '\r'); }
+
+} // namespace
+
+LineLimits checkLineLimits(const QByteArray &data, int longestLine)
+{
+    LineLimits found;
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    const char *line = p; // where the current line begins
+#ifdef __SSE2__
+    // 16 bytes a step: the NUL and 8-bit bytes by masks, the lines by the first and the last LF
+    // of the step; the lines between those two are shorter than a step.
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i lf = _mm_set1_epi8('\n');
+    unsigned eightBit = 0;
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        eightBit |= unsigned(_mm_movemask_epi8(bytes));
+        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)) != 0) {
+            found.broken = true;
+            return found;
+        }
+        if (lfs != 0) {
+            if (lineLength(line, p + __builtin_ctz(lfs)) > longestLine) {
+                found.broken = true;
+                return found;
+            }
+            line = p + (31 - __builtin_clz(lfs)) + 1;
+        }
+    }
+    found.eightBit = eightBit != 0;
+#endif
+    for (; p != end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == 0) {
+            found.broken = true;
+            return found;
+        }
+        found.eightBit = found.eightBit || c >= 0x80;
+        if (c == '\n') {
+            if (lineLength(line, p) > longestLine) {
+                found.broken = true;
+                return found;
+            }
+            line = p + 1;
+        }
+    }
+    found.broken = end - line > longestLine;
+    return found;
+}
+
+} // namespace Velmo

@@ -12,8 +12,10 @@
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 
+#include <array>
 #include <cstring>
 
 namespace Velmo {
@@ -236,23 +238,38 @@ QByteArray unfoldHeader(const char *header, size_t headerSize)
 
 QByteArray unfoldHeader(const QByteArray &header) { return unfoldHeader(header.constData(), size_t(header.size())); }
 
-QByteArray foldHeader(const QByteArray &header)
-{
-    // RFC 5322 2.1.1: lines SHOULD be no longer than 78 characters. The writers encode text whose
-    // words are too long to fold within the 998 that are a must; a run without blanks that no
-    // writer can encode (an identifier, a boundary) is never cut, as that would change it.
-    constexpr int maxLineLength = 78;
-    const int colon = header.indexOf(':');
-    if (header.size() <= maxLineLength || colon < 0 || colon == header.size() - 1) {
-        return header;
-    }
+namespace {
 
-    // The output is built in one pass. A break is inserted in front of a blank that was already
-    // copied, but always one on the current line, so each insertion moves less than a line.
-    QByteArray out;
-    out.reserve(int(qMin<qint64>(maxByteArraySize, header.size() + header.size() / 32 + 2)));
-    out.append(header.constData(), colon + 1);
-    // Offsets into out; 0 means "none" (offset 0 is never a break). The first line keeps the
+// RFC 5322 2.1.1: lines SHOULD be no longer than 78 characters.
+constexpr int maxFoldedLineLength = 78;
+
+// The bytes that the search for fold points looks at: a blank may be one, a line break ends the
+// line, and backslashes and quotes tell where a quoted string is.
+constexpr std::array<bool, 256> makeFoldSignificant()
+{
+    std::array<bool, 256> table {};
+    table[' '] = true;
+    table['\n'] = true;
+    table['\\'] = true;
+    table['"'] = true;
+    return table;
+}
+constexpr std::array<bool, 256> foldSignificant = makeFoldSignificant();
+
+// Where foldHeader() breaks @p header, whose first colon is at @p colon: the offsets of the
+// blanks that a line break goes in front of, in order. False, with a warning, when the folded
+// header would not fit in an array.
+//
+// Only the significant bytes change what the search knows, so the runs between them are
+// skipped. A line is due for a break as soon as it is longer than allowed, and the break taken
+// depends only on the breaks known by then, so the breaks that a run makes due are taken at the
+// byte behind it.
+template<typename Offsets>
+bool foldPoints(const QByteArray &header, int colon, Offsets &breaks)
+{
+    const char *const data = header.constData();
+    const char *const end = data + header.size();
+    // Offsets into header; 0 means "none" (offset 0 is never a break). The first line keeps the
     // start of the value: some readers (Python's email package) keep the blank in front of a
     // value that begins on a continuation line.
     int lineBegin = 0;
@@ -261,31 +278,34 @@ QByteArray foldHeader(const QByteArray &header)
     int preferredAt = 0;
     bool afterBackslash = false;
     bool quoted = false;
-
-    const char *const end = header.constData() + header.size();
-    for (const char *src = header.constData() + colon + 1;;) {
-        while (breakAt != 0 && out.size() - lineBegin > maxLineLength) {
-            // Each break makes the result a byte longer than the input: it cannot outgrow what
-            // an array holds unless what is written and what is left already fill one.
-            if (!fitsInByteArray(qint64(out.size()) + (end - src) + 1, "foldHeader")) {
-                return QByteArray();
+    for (int i = colon + 1;; ++i) {
+        const int runStart = i;
+        while (i < header.size() && !foldSignificant[uchar(data[i])]) {
+            ++i;
+        }
+        if (i != runStart) {
+            afterBackslash = false;
+        }
+        while (breakAt != 0 && i - lineBegin > maxFoldedLineLength) {
+            // Each break makes the result a byte longer than the input.
+            if (!fitsInByteArray(qint64(header.size()) + breaks.size() + 1, "foldHeader")) {
+                return false;
             }
             const int at = preferredAt != 0 ? preferredAt : breakAt;
-            out.insert(at, '\n');
-            lineBegin = at + 1;
+            breaks.append(at);
+            lineBegin = at;
             preferredAt = 0;
-            breakAt = breakAt > at ? breakAt + 1 : 0;
+            breakAt = breakAt > at ? breakAt : 0;
         }
-        if (src == end) {
-            break;
+        if (i == header.size()) {
+            return true;
         }
-        const char c = *src++;
-        const int i = out.size();
-        const char before = out.at(i - 1);
+        const char c = data[i];
+        const char before = data[i - 1];
         if (c == '\n') {
             breakAt = preferredAt = 0;
             lineBegin = i + 1;
-        } else if (!afterBackslash && !isFoldSpace(uchar(before)) && canBreakBefore(src - 1, end) && i > colon + 1) {
+        } else if (!afterBackslash && !isFoldSpace(uchar(before)) && canBreakBefore(data + i, end) && i > colon + 1) {
             breakAt = i;
             if ((before == ',' || before == ';') && !quoted) {
                 preferredAt = i;
@@ -302,8 +322,39 @@ QByteArray foldHeader(const QByteArray &header)
         } else {
             afterBackslash = false;
         }
-        out.append(c);
     }
+}
+
+} // namespace
+
+QByteArray foldHeader(const QByteArray &header)
+{
+    // The writers encode text whose words are too long to fold within the 998 bytes that are a
+    // must; a run without blanks that no writer can encode (an identifier, a boundary) is never
+    // cut, as that would change it.
+    const int colon = header.indexOf(':');
+    if (header.size() <= maxFoldedLineLength || colon < 0 || colon == header.size() - 1) {
+        return header;
+    }
+    // The breaks are found first, then the runs between them copied once into an array of the
+    // folded size.
+    QVarLengthArray<int, 64> breaks;
+    if (!foldPoints(header, colon, breaks)) {
+        return QByteArray();
+    }
+    if (breaks.isEmpty()) {
+        return header;
+    }
+    QByteArray out(header.size() + breaks.size(), Qt::Uninitialized);
+    char *to = out.data();
+    int from = 0;
+    for (const int at : qAsConst(breaks)) {
+        std::memcpy(to, header.constData() + from, size_t(at - from));
+        to += at - from;
+        *to++ = '\n';
+        from = at;
+    }
+    std::memcpy(to, header.constData() + from, size_t(header.size() - from));
     return out;
 }
 

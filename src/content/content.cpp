@@ -4,6 +4,7 @@
 
 #include "content/content_p.h"
 #include "content/headerblock_p.h"
+#include "content/receivedfield_p.h"
 #include "headers/linebreaks_p.h"
 #include "util/logging.h"
 #include "util/sizelimits.h"
@@ -253,6 +254,13 @@ QByteArray Content::assembleHeaders()
     QByteArray head;
     HeaderList &headers = d_ptr->headers;
     for (int i = 0; i < headers.size(); ++i) {
+        // A field nobody read is written without its object where its text tells what that
+        // object would write.
+        const QByteArray *source = nullptr;
+        int start = 0;
+        if (headers.unreadField(i, source, start) && appendFieldAsReceived(*source, start, head)) {
+            continue;
+        }
         const Headers::Base *h = headers.at(i);
         if (h->isEmpty()) {
             continue;

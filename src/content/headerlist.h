@@ -49,6 +49,15 @@ public:
     int indexOf(const Headers::Base *h) const;
     /** True when the @p i-th header is a MIME header (its name begins with "Content-"). */
     bool isMimeHeader(int i) const;
+    /** True when the @p i-th header is a field of the received head that no object was made for
+     *  yet; @p source is then that head and @p start where the field begins in it. */
+    bool unreadField(int i, const QByteArray *&source, int &start) const
+    {
+        const Entry &entry = m_entries.at(i);
+        source = &m_source;
+        start = entry.start;
+        return !entry.object;
+    }
     /** The name of the @p i-th header in lower case (empty for a Generic without a name). */
     QByteArray lowerCaseName(int i) const;
 

@@ -75,10 +75,10 @@ constexpr NamesByLength kNamesByLength = makeNamesByLength();
 
 } // namespace
 
-Base *createHeader(const char *name, size_t len)
+int headerNameEntry(const char *name, size_t len)
 {
     if (!name) {
-        return nullptr;
+        return -1;
     }
     // A NUL ends the name, so what stands behind one does not count (field names hold no NUL,
     // RFC 5322 3.6.8). Beyond the longest name nothing can match, so that is as far as to look.
@@ -86,15 +86,21 @@ Base *createHeader(const char *name, size_t len)
     if (const void *nul = std::memchr(name, '\0', searched)) {
         len = size_t(static_cast<const char *>(nul) - name);
     } else if (len > kLongestName) {
-        return nullptr;
+        return -1;
     }
     for (int i = kNamesByLength.begin[len]; i < kNamesByLength.begin[len + 1]; ++i) {
         const int entry = kNamesByLength.entries[i];
         if (asciiEqualsIgnoreCase(name, len, headerNames[entry].text, len)) {
-            return constructors[entry]();
+            return entry;
         }
     }
-    return nullptr;
+    return -1;
+}
+
+Base *createHeader(const char *name, size_t len)
+{
+    const int entry = headerNameEntry(name, len);
+    return entry < 0 ? nullptr : constructors[entry]();
 }
 
 Base *createHeader(const QByteArray &type) { return createHeader(type.constData(), static_cast<size_t>(type.size())); }

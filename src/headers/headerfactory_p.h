@@ -14,6 +14,10 @@ class Base;
 // head buffer.
 Base *createHeader(const char *name, size_t len);
 
+// The entry of headerNames that names the class createHeader() makes for the same name, or -1
+// when it makes none (the field is a Generic).
+int headerNameEntry(const char *name, size_t len);
+
 // The names of the header classes, one entry each, in the order of the factory's table. Every
 // class's staticType() and type() return its entry, so a header's type is known by where its name
 // stands: two names of this table are the same name only when they are the same entry.

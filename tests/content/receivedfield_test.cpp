@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+
+// Assembly writes a received field that nobody read without making its header object where the
+// field's text tells what the object would write. Each field must come out byte for byte as its
+// object renders it: the same head is assembled once with every object made first and once
+// without, and both give the expected line.
+
+#include "testsupport.h"
+
+#include <velmo/content.h>
+#include <velmo/headers.h>
+#include <velmo/message.h>
+
+#include <QTest>
+
+#include <memory>
+
+using namespace Velmo;
+using TestSupport::parsed;
+
+namespace {
+
+// Every header object of @p c and of the entities below it, made.
+void readAllFields(Content *c)
+{
+    QVector<Content *> pending {c};
+    while (!pending.isEmpty()) {
+        Content *entity = pending.takeLast();
+        entity->headers();
+        pending += entity->contents();
+    }
+}
+
+// Gives the multiparts of @p to the boundaries of those of @p from, a tree parsed from the same
+// bytes: parsing draws a fresh one for the container of a uuencoded or yEnc body.
+void sameBoundaries(Content *from, Content *to)
+{
+    QVector<QPair<Content *, Content *>> pending {qMakePair(from, to)};
+    while (!pending.isEmpty()) {
+        const auto pair = pending.takeLast();
+        Headers::ContentType *type = pair.first->contentType(false);
+        if (type && type->isMultipart() && pair.second->contentType(false)->boundary() != type->boundary()) {
+            pair.second->contentType(false)->setBoundary(type->boundary());
+        }
+        const QVector<Content *> fromContents = pair.first->contents();
+        const QVector<Content *> toContents = pair.second->contents();
+        for (int i = 0; i < fromContents.size(); ++i) {
+            pending.append(qMakePair(fromContents.at(i), toContents.at(i)));
+        }
+    }
+}
+
+// The head that @p raw assembles to, with every object made first when @p objects is set.
+QByteArray assembledHead(const QByteArray &raw, bool objects)
+{
+    auto content = parsed<Content>(raw + "\nbody\n");
+    if (objects) {
+        readAllFields(content.get());
+    }
+    content->assemble();
+    return content->head();
+}
+
+} // namespace
+
+class ReceivedFieldTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void writtenAsItsObjectWould_data();
+    void writtenAsItsObjectWould();
+    void corpusWrittenAsItsObjectsWould_data();
+    void corpusWrittenAsItsObjectsWould();
+};
+
+void ReceivedFieldTest::writtenAsItsObjectWould_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("plain") << QByteArray("X-Mailer: Mailer 1.0\n") << QByteArray("X-Mailer: Mailer 1.0\n");
+    QTest::newRow("no blank behind the colon") << QByteArray("X-Flag:yes\n") << QByteArray("X-Flag: yes\n");
+    QTest::newRow("blank in front of the colon (obsolete)")
+        << QByteArray("X-Flag : yes\n") << QByteArray("X-Flag: yes\n");
+    QTest::newRow("a Generic keeps the case of its name")
+        << QByteArray("x-spam-FLAG: YES\n") << QByteArray("x-spam-FLAG: YES\n");
+    QTest::newRow("a text class writes its own name")
+        << QByteArray("SUBJECT: hello\n") << QByteArray("Subject: hello\n");
+    QTest::newRow("a second blank is text") << QByteArray("X-Two:  two\n") << QByteArray("X-Two:  two\n");
+    QTest::newRow("empty, left out") << QByteArray("X-Empty:\nX-After: a\n") << QByteArray("X-After: a\n");
+    QTest::newRow("blanks only") << QByteArray("X-Blanks:   \n") << QByteArray("X-Blanks:   \n");
+    QTest::newRow("folded with a tab, unfolded")
+        << QByteArray("Received: from a.example\n\tby b.example; Thu, 1 Jan 2026 00:00:00 +0000\n")
+        << QByteArray("Received: from a.example by b.example; Thu, 1 Jan 2026 00:00:00 +0000\n");
+    QTest::newRow("folded, refolded at 78")
+        << QByteArray("DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.org; s=sel;\n"
+                      "\th=From:To:Subject:Date; bh=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=;\n"
+                      "\tb=dGVzdCBzaWduYXR1cmUgdGhhdCBpcyBsb25nIGVub3VnaCB0byBiZSBmb2xkZWQgYXQgbGVhc3Qgb25jZQ==\n")
+        << QByteArray("DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.org; s=sel;\n"
+                      " h=From:To:Subject:Date; bh=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=;\n"
+                      " b=dGVzdCBzaWduYXR1cmUgdGhhdCBpcyBsb25nIGVub3VnaCB0byBiZSBmb2xkZWQgYXQgbGVhc3Qgb25jZQ==\n");
+    QTest::newRow("long, one line, folded")
+        << QByteArray("X-List: alpha, beta, gamma, delta, epsilon, zeta, eta, theta, iota, kappa, lambda, mu\n")
+        << QByteArray("X-List: alpha, beta, gamma, delta, epsilon, zeta, eta, theta, iota, kappa,\n"
+                      " lambda, mu\n");
+    QTest::newRow("quoted-printable blank in front of a continuation")
+        << QByteArray("X-Odd: a\n=20b\n") << QByteArray("X-Odd: a b\n");
+    QTest::newRow("a word of 900 bytes stays") << "X-Word: " + QByteArray(900, 'w') + '\n'
+                                               << "X-Word: " + QByteArray(900, 'w') + '\n';
+    QTest::newRow("an encoded word") << QByteArray("Subject: =?UTF-8?Q?caf=C3=A9?= au lait\n")
+                                     << QByteArray("Subject: =?UTF-8?B?Y2Fmw6k=?= au lait\n");
+    QTest::newRow("=? that is no encoded word")
+        << QByteArray("X-Eq: a=?b\n") << QByteArray("X-Eq: =?ISO-8859-1?Q?a=3D=3Fb?=\n");
+    QTest::newRow("=? split by a fold") << QByteArray("X-Eq: a=\n ?b\n") << QByteArray("X-Eq: a= ?b\n");
+    QTest::newRow("8-bit text") << QByteArray("X-Text: caf\xc3\xa9\n") << QByteArray("X-Text: =?UTF-8?B?Y2Fmw6k=?=\n");
+    QTest::newRow("a CR in the value") << QByteArray("X-Cr: a\rb\n") << QByteArray("X-Cr: =?ISO-8859-1?Q?a=0Db?=\n");
+    QTest::newRow("a tab in the value") << QByteArray("X-Tab: a\tb\n") << QByteArray("X-Tab: =?ISO-8859-1?Q?a=09b?=\n");
+    QTest::newRow("an 8-bit name") << QByteArray("X-\xc3\xa9: v\n") << QByteArray("X-\xc3\xa9: v\n");
+    QTest::newRow("a structured field") << QByteArray("to: \"A B\" <a@example.org>\n")
+                                        << QByteArray("To: A B <a@example.org>\n");
+}
+
+void ReceivedFieldTest::writtenAsItsObjectWould()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(QByteArray, written);
+    // Parsing gives an entity without a Content-Type the default one, which assembly writes last.
+    written += "Content-Type: text/plain; charset=\"us-ascii\"\n";
+    QCOMPARE(assembledHead(received, true), written);
+    QCOMPARE(assembledHead(received, false), written);
+}
+
+void ReceivedFieldTest::corpusWrittenAsItsObjectsWould_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString &file : TestSupport::corpusMessageFiles()) {
+        QTest::newRow(file.toUtf8().constData()) << file;
+    }
+}
+
+void ReceivedFieldTest::corpusWrittenAsItsObjectsWould()
+{
+    REQUIRE_CORPUS();
+    QFETCH(QString, file);
+    const QByteArray raw = TestSupport::corpusMessage(file);
+    auto rendered = parsed<Message>(raw);
+    readAllFields(rendered.get());
+    rendered->assemble();
+    auto unread = parsed<Message>(raw);
+    sameBoundaries(rendered.get(), unread.get());
+    unread->assemble();
+    QCOMPARE(unread->encodedContent(true), rendered->encodedContent(true));
+}
+
+QTEST_GUILESS_MAIN(ReceivedFieldTest)
+#include "receivedfield_test.moc"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "headers/charsetcache.h"
 
+#include "util/recentanswers.h"
+
 #include <QHash>
 
-#include <array>
 #include <mutex>
 #include <shared_mutex>
 
@@ -51,26 +52,10 @@ QByteArray lookUp(const QByteArray &name)
 
 QByteArray internCharsetName(const QByteArray &name)
 {
-    // Mail names the same few charsets over and over: the last answers are kept per thread, so
-    // that most calls take neither the lock nor the upper-case copy. Entries of the table never
-    // change, so a remembered answer stays right.
-    struct Recent
-    {
-        QByteArray name;
-        QByteArray interned;
-    };
-    thread_local std::array<Recent, 4> recent;
-    thread_local size_t oldest = 0;
-    for (const Recent &r : recent) {
-        if (!r.name.isNull() && r.name == name) {
-            return r.interned;
-        }
-    }
-    Recent &r = recent[oldest];
-    oldest = (oldest + 1) % recent.size();
-    r.interned = lookUp(name);
-    r.name = QByteArray(name.constData(), name.size()); // a view of the caller's must not be kept
-    return r.interned;
+    // Most calls take neither the lock nor the upper-case copy. Entries of the table never change,
+    // so a remembered answer stays right.
+    thread_local RecentAnswers<QByteArray, 4> recent;
+    return recent.answer(name, lookUp);
 }
 
 } // namespace Velmo

@@ -813,10 +813,7 @@ private:
     {
         int n = mHeldBlank != 0 ? releaseBlank(c == '\n', out) : 0;
         if (c == '\n') {
-            const int nl = newlineLength(mNewline);
-            std::memcpy(out + n, newlineBytes(mNewline), size_t(nl));
-            mColumn = 0;
-            return n + nl;
+            return n + writeLineEnd(out + n);
         }
         if (isBlank(c)) {
             mHeldBlank = c;
@@ -825,20 +822,21 @@ private:
         if (kQuotedPrintableLiterals[static_cast<unsigned char>(c)]) {
             return n + writeUnit(&c, 1, out + n);
         }
-        char escaped[3];
-        writeHexEscape('=', static_cast<unsigned char>(c), escaped);
-        return n + writeUnit(escaped, 3, out + n);
+        return n + writeEscape(c, out + n);
     }
 
     int releaseBlank(bool atLineEnd, char *out)
     {
         const char blank = mHeldBlank;
         mHeldBlank = 0;
-        if (!atLineEnd) {
-            return writeUnit(&blank, 1, out);
-        }
+        return atLineEnd ? writeEscape(blank, out) : writeUnit(&blank, 1, out);
+    }
+
+    // "=XX" for @p c, as a unit.
+    int writeEscape(char c, char *out)
+    {
         char escaped[3];
-        writeHexEscape('=', static_cast<unsigned char>(blank), escaped);
+        writeHexEscape('=', static_cast<unsigned char>(c), escaped);
         return writeUnit(escaped, 3, out);
     }
 
@@ -848,14 +846,20 @@ private:
         int n = 0;
         if (mColumn + length > kMaxDataPerLine) {
             out[n++] = '=';
-            const int nl = newlineLength(mNewline);
-            std::memcpy(out + n, newlineBytes(mNewline), size_t(nl));
-            n += nl;
-            mColumn = 0;
+            n += writeLineEnd(out + n);
         }
         std::memcpy(out + n, unit, size_t(length));
         mColumn += length;
         return n + length;
+    }
+
+    // A line end of the encoder's newline type, which begins a new line.
+    int writeLineEnd(char *out)
+    {
+        const int length = newlineLength(mNewline);
+        std::memcpy(out, newlineBytes(mNewline), size_t(length));
+        mColumn = 0;
+        return length;
     }
 
     int mColumn = 0;
@@ -886,14 +890,7 @@ public:
             const unsigned char c = static_cast<unsigned char>(*s++);
             if (dend - d >= 3) {
                 // the common case, straight into the output
-                if (mLiterals[c]) {
-                    *d++ = static_cast<char>(c);
-                } else if (c == ' ' && mSpaceAsUnderscore) {
-                    *d++ = '_';
-                } else {
-                    writeHexEscape(mEscape, c, d);
-                    d += 3;
-                }
+                d += encodeByte(c, d);
                 continue;
             }
             char out[3];

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-// What many tests share: entities parsed from raw bytes, the real mail of the corpus, hostile
-// inputs built by repetition, and the check that work on such input grows linearly with its size.
-// Includes nothing of the library, so the tests of the tools can use it too.
+// What many tests share: entities parsed from raw bytes and the names of their fields, the
+// addresses of mailboxes, files written, the real mail of the corpus, the uuencoded and yEnc files
+// of plain bodies, hostile inputs built by repetition, and the check that work on such input grows
+// linearly with its size. Includes nothing of the library, so the tests of the tools can use it
+// too.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -35,6 +38,36 @@ std::unique_ptr<T> parsed(const QByteArray &raw, bool frozen = false)
     entity->setContent(raw);
     entity->parse();
     return entity;
+}
+
+// The names of the fields of @p entity's head (a Velmo::Content or one derived from it), in the
+// order of the head.
+template<typename Entity>
+QByteArrayList headerNames(const Entity &entity)
+{
+    QByteArrayList names;
+    for (const auto *header : entity.headers()) {
+        names << QByteArray(header->type());
+    }
+    return names;
+}
+
+// The addresses of @p mailboxes (Velmo::Types::Mailbox) as text.
+template<typename Mailboxes>
+QStringList addressesOf(const Mailboxes &mailboxes)
+{
+    QStringList addresses;
+    for (const auto &mailbox : mailboxes) {
+        addresses.append(QString::fromLatin1(mailbox.address()));
+    }
+    return addresses;
+}
+
+// Writes @p bytes to the file at @p path, which it creates or empties; true when all were written.
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // ---- The corpus: real mail written elsewhere -------------------------------------------------
@@ -138,6 +171,52 @@ inline int messagesWithFields(const QVector<CorpusField> &fields)
     files.removeDuplicates();
     return int(files.size());
 }
+
+// ---- Files in plain bodies ---------------------------------------------------------------------
+
+// The uuencoded lines of @p data: 45 bytes a line, each led by its length character (so full
+// lines start with "M"), "`" for zero. Neither the "begin" line nor the empty line ("`") and the
+// "end" line that close a file.
+inline QByteArray uuencodeLines(const QByteArray &data)
+{
+    auto enc = [](int v) { return char(v ? v + 32 : '`'); };
+    QByteArray out;
+    for (int i = 0; i < data.size(); i += 45) {
+        const int n = qMin(45, data.size() - i);
+        out += enc(n);
+        for (int j = 0; j < n; j += 3) {
+            const quint8 a = quint8(data[i + j]);
+            const quint8 b = j + 1 < n ? quint8(data[i + j + 1]) : 0;
+            const quint8 c = j + 2 < n ? quint8(data[i + j + 2]) : 0;
+            out += enc(a >> 2);
+            out += enc(((a << 4) | (b >> 4)) & 63);
+            out += enc(((b << 2) | (c >> 6)) & 63);
+            out += enc(c & 63);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// The yEnc encoding of @p data on one line: each byte plus 42, and '=' and the byte plus 64
+// where that gives NUL, LF, CR or '='.
+inline QByteArray yencEncode(const QByteArray &data)
+{
+    QByteArray out;
+    for (char c : data) {
+        const char e = char(quint8(c) + 42);
+        if (e == '\0' || e == '\n' || e == '\r' || e == '=') {
+            out += '=';
+            out += char(e + 64);
+        } else {
+            out += e;
+        }
+    }
+    return out;
+}
+
+// One of the yEnc articles of the corpus.
+inline QByteArray yencCorpusFile(const QString &name) { return corpusFile(QStringLiteral("mimekit/yenc/") + name); }
 
 // ---- Hostile inputs and their cost -------------------------------------------------------------
 

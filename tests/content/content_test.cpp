@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::headerNames;
 using TestSupport::parsed;
 
 namespace {
@@ -35,15 +36,6 @@ public:
     bool isEmpty() const override { return false; }
     const char *type() const override { return "X-Broken"; }
 };
-
-QByteArrayList headerNames(const Content &c)
-{
-    QByteArrayList names;
-    for (const Headers::Base *h : c.headers()) {
-        names << QByteArray(h->type());
-    }
-    return names;
-}
 
 } // namespace
 

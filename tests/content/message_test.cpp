@@ -14,18 +14,10 @@
 #include <memory>
 
 using namespace Velmo;
+using TestSupport::headerNames;
 using TestSupport::parsed;
 
 namespace {
-
-QByteArrayList headerNames(const Content &c)
-{
-    QByteArrayList names;
-    for (const Headers::Base *h : c.headers()) {
-        names << QByteArray(h->type());
-    }
-    return names;
-}
 
 // text/plain in multipart/alternative (with text/html) inside multipart/mixed, then an image.
 const char mixedWithAlternative[] = "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n"

@@ -14,29 +14,11 @@
 
 using namespace Velmo;
 using TestSupport::parsed;
+using TestSupport::uuencodeLines;
+using TestSupport::yencCorpusFile;
+using TestSupport::yencEncode;
 
 namespace {
-
-QByteArray uuencodeLines(const QByteArray &data)
-{
-    auto enc = [](int v) { return char(v ? v + 32 : '`'); };
-    QByteArray out;
-    for (int i = 0; i < data.size(); i += 45) {
-        const int n = qMin(45, data.size() - i);
-        out += enc(n);
-        for (int j = 0; j < n; j += 3) {
-            const quint8 a = quint8(data[i + j]);
-            const quint8 b = j + 1 < n ? quint8(data[i + j + 1]) : 0;
-            const quint8 c = j + 2 < n ? quint8(data[i + j + 2]) : 0;
-            out += enc(a >> 2);
-            out += enc(((a << 4) | (b >> 4)) & 63);
-            out += enc(((b << 2) | (c >> 6)) & 63);
-            out += enc(c & 63);
-        }
-        out += '\n';
-    }
-    return out + "`\n";
-}
 
 QByteArray binaryFile(int size, int seed)
 {
@@ -49,7 +31,7 @@ QByteArray binaryFile(int size, int seed)
 
 QByteArray uuFile(const QByteArray &name, const QByteArray &data)
 {
-    return "begin 644 " + name + "\n" + uuencodeLines(data) + "end\n";
+    return "begin 644 " + name + "\n" + uuencodeLines(data) + "`\nend\n";
 }
 
 // CRC-32 of ISO 3309, as the yEnc trailer states it.
@@ -63,12 +45,6 @@ quint32 crc32(const QByteArray &data)
         }
     }
     return ~crc;
-}
-
-// One of the yEnc articles of the corpus.
-QByteArray yencCorpusFile(const QString &name)
-{
-    return TestSupport::corpusFile(QStringLiteral("mimekit/yenc/") + name);
 }
 
 void verifyFileChild(Content *child, const QByteArray &type, const QString &name, const QByteArray &data)
@@ -173,7 +149,7 @@ void NonMimeBodiesTest::uuencodedNameWithNul()
 void NonMimeBodiesTest::uuencodedPartial()
 {
     // The second of three articles: data without begin or end line.
-    const QByteArray body = uuencodeLines(binaryFile(45 * 30, 3));
+    const QByteArray body = uuencodeLines(binaryFile(45 * 30, 3)) + "`\n";
     const QByteArray raw = "Subject: big.jpg [2/3]\n\n" + body;
     auto m = parsed<Message>(raw);
     QVERIFY(m->contentType()->isMimeType("message/partial"));
@@ -213,18 +189,8 @@ void NonMimeBodiesTest::uuencodeOnlyInText()
 void NonMimeBodiesTest::yencFile()
 {
     const QByteArray data("\x00\x0a\x0d=abc\xff", 8);
-    QByteArray encoded;
-    for (char c : data) {
-        const char e = char(quint8(c) + 42);
-        if (e == '\0' || e == '\n' || e == '\r' || e == '=') {
-            encoded += '=';
-            encoded += char(e + 64);
-        } else {
-            encoded += e;
-        }
-    }
     auto m = parsed<Message>(
-        "Subject: yenc\n\nhello\n=ybegin line=128 size=8 name=d.bin\n" + encoded + "\n=yend size=8\nbye\n");
+        "Subject: yenc\n\nhello\n=ybegin line=128 size=8 name=d.bin\n" + yencEncode(data) + "\n=yend size=8\nbye\n");
     QVERIFY(m->contentType()->isMimeType("multipart/mixed"));
     const QVector<Content *> parts = m->contents();
     QCOMPARE(parts.size(), 2);

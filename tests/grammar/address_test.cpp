@@ -1,20 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testsupport.h"
+
 #include <velmo/headerparsing.h>
 
 #include <QTest>
 
 using namespace Velmo;
+using TestSupport::addressesOf;
 
 namespace {
-
-QStringList addressesOf(const QVector<Types::Mailbox> &mailboxes)
-{
-    QStringList rv;
-    for (const Types::Mailbox &mbox : mailboxes) {
-        rv.append(QString::fromLatin1(mbox.address()));
-    }
-    return rv;
-}
 
 QStringList addressesOf(const QVector<Types::Address> &addresses)
 {
@@ -69,8 +63,9 @@ void AddressTest::domain_data()
     QTest::newRow("open bracket as last byte") << QByteArray("[1[") << false << QString() << QByteArray();
     QTest::newRow("unterminated literal") << QByteArray("[1.2") << false << QString() << QByteArray();
     QTest::newRow("empty") << QByteArray("  ") << false << QString() << QByteArray();
-    QTest::newRow("UTF-8 (RFC 6532)") << QByteArray("b\xC3\xBC" "cher.example") << true
-                                      << QStringLiteral("b\u00FCcher.example") << QByteArray();
+    QTest::newRow("UTF-8 (RFC 6532)") << QByteArray("b\xC3\xBC"
+                                                    "cher.example")
+                                      << true << QStringLiteral("b\u00FCcher.example") << QByteArray();
     QTest::newRow("8-bit, not UTF-8: Latin-1")
         << QByteArray("\xE9xample.org") << true << QStringLiteral("\u00E9xample.org") << QByteArray();
 }

@@ -26,6 +26,22 @@ QByteArray runOn(const QByteArray &input, Parse parse)
     return input.mid(static_cast<int>(cursor - begin));
 }
 
+// Runs @p parse (cursor, end, result) over the row's "input" and compares whether it read, the
+// value it read and what it left behind with the row's "ok", @p expected and "rest".
+template<typename Value, typename Parse>
+void verifyRead(const Value &expected, Parse parse)
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, rest);
+    Value result;
+    bool parsed = false;
+    const QByteArray left = runOn(input, [&](const char *&c, const char *e) { parsed = parse(c, e, result); });
+    QCOMPARE(parsed, ok);
+    QCOMPARE(result, expected);
+    QCOMPARE(left, rest);
+}
+
 } // namespace
 
 class LexicalTest : public QObject
@@ -188,18 +204,11 @@ void LexicalTest::quotedString_data()
 
 void LexicalTest::quotedString()
 {
-    QFETCH(QByteArray, input);
     QFETCH(bool, isCRLF);
-    QFETCH(bool, ok);
     QFETCH(QString, text);
-    QFETCH(QByteArray, rest);
-    QString result;
-    bool parsed = false;
-    const QByteArray left = runOn(input,
-        [&](const char *&c, const char *e) { parsed = parseGenericQuotedString(c, e, result, isCRLF, '"', '"'); });
-    QCOMPARE(parsed, ok);
-    QCOMPARE(result, text);
-    QCOMPARE(left, rest);
+    verifyRead(text, [isCRLF](const char *&c, const char *e, QString &result) {
+        return parseGenericQuotedString(c, e, result, isCRLF, '"', '"');
+    });
 }
 
 void LexicalTest::comment_data()
@@ -281,16 +290,8 @@ void LexicalTest::phrase_data()
 
 void LexicalTest::phrase()
 {
-    QFETCH(QByteArray, input);
-    QFETCH(bool, ok);
     QFETCH(QString, text);
-    QFETCH(QByteArray, rest);
-    QString result;
-    bool parsed = false;
-    const QByteArray left = runOn(input, [&](const char *&c, const char *e) { parsed = parsePhrase(c, e, result); });
-    QCOMPARE(parsed, ok);
-    QCOMPARE(result, text);
-    QCOMPARE(left, rest);
+    verifyRead(text, [](const char *&c, const char *e, QString &result) { return parsePhrase(c, e, result); });
 }
 
 void LexicalTest::dotAtom_data()
@@ -308,16 +309,8 @@ void LexicalTest::dotAtom_data()
 
 void LexicalTest::dotAtom()
 {
-    QFETCH(QByteArray, input);
-    QFETCH(bool, ok);
     QFETCH(QByteArray, value);
-    QFETCH(QByteArray, rest);
-    QByteArray result;
-    bool parsed = false;
-    const QByteArray left = runOn(input, [&](const char *&c, const char *e) { parsed = parseDotAtom(c, e, result); });
-    QCOMPARE(parsed, ok);
-    QCOMPARE(result, value);
-    QCOMPARE(left, rest);
+    verifyRead(value, [](const char *&c, const char *e, QByteArray &result) { return parseDotAtom(c, e, result); });
 }
 
 void LexicalTest::digits_data()

@@ -13,17 +13,9 @@
 
 using namespace Velmo;
 using namespace Velmo::Headers;
+using TestSupport::addressesOf;
 
 namespace {
-
-QStringList addressesOf(const QVector<Types::Mailbox> &mailboxes)
-{
-    QStringList rv;
-    for (const Types::Mailbox &mbox : mailboxes) {
-        rv.append(QString::fromLatin1(mbox.address()));
-    }
-    return rv;
-}
 
 Types::Mailbox mailbox(const QString &name, const QString &localPart, const QString &domain)
 {

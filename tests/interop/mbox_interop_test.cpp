@@ -2,6 +2,8 @@
 // mbox files between this library and GMime 3: GMime's mbox parser splits what MboxWriter writes
 // where MboxReader does and reads the same messages, and MboxReader reads an mbox that GMime
 // quotes.
+#include "testsupport.h"
+
 #include <velmo/mailbox.h>
 
 #include <QFile>
@@ -15,16 +17,11 @@
 #include <iterator>
 
 using namespace Velmo;
+using TestSupport::writeFile;
 
 namespace {
 
 const QDateTime envelopeDate(QDate(2024, 3, 1), QTime(10, 15), Qt::UTC);
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QVector<MboxMessage> readWithVelmo(const QString &path)
 {

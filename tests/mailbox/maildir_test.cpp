@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Maildir folders: listing new/ and cur/ with the flags of the file names, delivery through
 // tmp/, changing flags, and deliveries that fail or are killed half way.
+#include "testsupport.h"
+
 #include <velmo/mailbox.h>
 
 #include <QDir>
@@ -15,16 +17,11 @@
 #include <unistd.h>
 
 using namespace Velmo;
+using TestSupport::writeFile;
 
 Q_DECLARE_METATYPE(Maildir::Flags)
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 QStringList filesIn(const QString &directory) { return QDir(directory).entryList(QDir::Files | QDir::Hidden); }
 

@@ -7,31 +7,11 @@
 #include <QTest>
 
 using namespace Velmo::Parser;
+using TestSupport::uuencodeLines;
+using TestSupport::yencCorpusFile;
+using TestSupport::yencEncode;
 
 namespace {
-
-// uuencode of @p data: lines of 45 bytes, each led by its length character (so full lines start
-// with "M"), "`" for zero.
-QByteArray uuencodeLines(const QByteArray &data)
-{
-    auto enc = [](int v) { return char(v ? v + 32 : '`'); };
-    QByteArray out;
-    for (int i = 0; i < data.size(); i += 45) {
-        const int n = qMin(45, data.size() - i);
-        out += enc(n);
-        for (int j = 0; j < n; j += 3) {
-            const quint8 a = quint8(data[i + j]);
-            const quint8 b = j + 1 < n ? quint8(data[i + j + 1]) : 0;
-            const quint8 c = j + 2 < n ? quint8(data[i + j + 2]) : 0;
-            out += enc(a >> 2);
-            out += enc(((a << 4) | (b >> 4)) & 63);
-            out += enc(((b << 2) | (c >> 6)) & 63);
-            out += enc(c & 63);
-        }
-        out += '\n';
-    }
-    return out;
-}
 
 QByteArray sampleFile(int size)
 {
@@ -46,25 +26,39 @@ QByteArray sampleFile(int size)
 const QByteArray fileData = sampleFile(20 * 45 + 17);
 const QByteArray fileLines = uuencodeLines(fileData);
 
-QByteArray yencEncode(const QByteArray &data)
+// The columns of a table of scans, behind those of the source: what the parser finds, the one
+// block it finds (its name and bytes), the text around it and the part numbers.
+void addScanColumns()
 {
-    QByteArray out;
-    for (char c : data) {
-        const char e = char(quint8(c) + 42);
-        if (e == '\0' || e == '\n' || e == '\r' || e == '=') {
-            out += '=';
-            out += char(e + 64);
-        } else {
-            out += e;
-        }
-    }
-    return out;
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("plainText");
+    QTest::addColumn<int>("partNumber");
+    QTest::addColumn<int>("partCount");
 }
 
-// One of the yEnc articles of the corpus.
-QByteArray yencCorpusFile(const QString &name)
+// Runs @p parser and compares what it finds with the row's columns of addScanColumns().
+void verifyScan(NonMimeParser &parser)
 {
-    return TestSupport::corpusFile(QStringLiteral("mimekit/yenc/") + name);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, plainText);
+    QFETCH(int, partNumber);
+    QFETCH(int, partCount);
+    QCOMPARE(parser.parse(), found);
+    QCOMPARE(parser.plainText(), plainText);
+    QCOMPARE(parser.partNumber(), partNumber);
+    QCOMPARE(parser.partCount(), partCount);
+    QCOMPARE(parser.isPartial(), partNumber >= 0 && partCount >= 0 && partCount != 1);
+    if (!found) {
+        QVERIFY(parser.blocks().isEmpty());
+        return;
+    }
+    QCOMPARE(parser.blockNames(), QList<QByteArray> {name});
+    QCOMPARE(parser.blockTypes(), QList<QByteArray> {mimeTypeFromExtension(name)});
+    QCOMPARE(parser.blocks(), QList<QByteArray> {block});
 }
 
 } // namespace
@@ -155,12 +149,7 @@ void NonMimeParserTest::uuencode_data()
 {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QByteArray>("subject");
-    QTest::addColumn<bool>("found");
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("block");
-    QTest::addColumn<QByteArray>("plainText");
-    QTest::addColumn<int>("partNumber");
-    QTest::addColumn<int>("partCount");
+    addScanColumns();
 
     const QByteArray complete = "hello\nbegin 644 a.jpg\n" + fileLines + "end\nbye\n";
     QTest::newRow("complete block between text") << complete << QByteArray("pictures") << true << QByteArray("a.jpg")
@@ -226,27 +215,8 @@ void NonMimeParserTest::uuencode()
 {
     QFETCH(QByteArray, source);
     QFETCH(QByteArray, subject);
-    QFETCH(bool, found);
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, block);
-    QFETCH(QByteArray, plainText);
-    QFETCH(int, partNumber);
-    QFETCH(int, partCount);
-
     UUEncoded parser(source, subject);
-    QCOMPARE(parser.parse(), found);
-    QCOMPARE(parser.plainText(), plainText);
-    QCOMPARE(parser.partNumber(), partNumber);
-    QCOMPARE(parser.partCount(), partCount);
-    QCOMPARE(parser.isPartial(), partNumber >= 0 && partCount >= 0 && partCount != 1);
-    if (!found) {
-        QVERIFY(parser.blocks().isEmpty());
-        return;
-    }
-    QCOMPARE(parser.blocks().size(), 1);
-    QCOMPARE(parser.blockNames().value(0), name);
-    QCOMPARE(parser.blockTypes().value(0), mimeTypeFromExtension(name));
-    QCOMPARE(parser.blocks().value(0), block);
+    verifyScan(parser);
 }
 
 void NonMimeParserTest::uuencodeTwoFiles()
@@ -314,12 +284,7 @@ void NonMimeParserTest::uuencodeHugeBodiesAreLinear()
 void NonMimeParserTest::yenc_data()
 {
     QTest::addColumn<QByteArray>("source");
-    QTest::addColumn<bool>("found");
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("block");
-    QTest::addColumn<QByteArray>("plainText");
-    QTest::addColumn<int>("partNumber");
-    QTest::addColumn<int>("partCount");
+    addScanColumns();
 
     const QByteArray abc = yencEncode("abc");
     QTest::newRow("one file between text")
@@ -374,25 +339,8 @@ void NonMimeParserTest::yenc_data()
 void NonMimeParserTest::yenc()
 {
     QFETCH(QByteArray, source);
-    QFETCH(bool, found);
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, block);
-    QFETCH(QByteArray, plainText);
-    QFETCH(int, partNumber);
-    QFETCH(int, partCount);
-
     YENCEncoded parser(source);
-    QCOMPARE(parser.parse(), found);
-    QCOMPARE(parser.plainText(), plainText);
-    QCOMPARE(parser.partNumber(), partNumber);
-    QCOMPARE(parser.partCount(), partCount);
-    if (!found) {
-        QVERIFY(parser.blocks().isEmpty());
-        return;
-    }
-    QCOMPARE(parser.blockNames(), QList<QByteArray> {name});
-    QCOMPARE(parser.blockTypes(), QList<QByteArray> {mimeTypeFromExtension(name)});
-    QCOMPARE(parser.blocks(), QList<QByteArray> {block});
+    verifyScan(parser);
 }
 
 void NonMimeParserTest::yencEscapesAndLineEnds()

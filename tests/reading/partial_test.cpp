@@ -128,12 +128,12 @@ void PartialTest::yencJoystick()
     QFETCH(QStringList, articles);
     QFETCH(bool, complete);
     REQUIRE_CORPUS();
-    const QByteArray joystick = TestSupport::corpusFile(QStringLiteral("mimekit/yenc/joystick.jpg"));
+    const QByteArray joystick = TestSupport::yencCorpusFile(QStringLiteral("joystick.jpg"));
     QVERIFY(!joystick.isEmpty());
     std::vector<std::unique_ptr<Message>> messages;
     QVector<Content *> contents;
     for (const QString &name : articles) {
-        const QByteArray article = TestSupport::corpusFile(QStringLiteral("mimekit/yenc/") + name);
+        const QByteArray article = TestSupport::yencCorpusFile(name);
         QVERIFY(!article.isEmpty());
         messages.push_back(parsed<Message>(article));
         QVERIFY(messages.back()->contentType()->isPartial());

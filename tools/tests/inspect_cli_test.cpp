@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using TestSupport::writeFile;
+
 namespace {
 
 // A run that takes longer has gone quadratic or hangs; no input here needs a fraction of it.
@@ -64,12 +66,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 // One attachment per hostile name; each body names its part so that a file can be traced back.

@@ -139,7 +139,9 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     }
     scursor = textEnd + 2;
 
-    const Tarsk::Codec *codec = Tarsk::Codec::codecForName(encoding);
+    // RFC 2047 4: the encoding is "B" or "Q", in either case. The codec layer knows other names
+    // ("base64", "x-uuencode"), but a word naming one of them is no encoded word.
+    const Tarsk::Codec *codec = encoding.size() == 1 ? Tarsk::Codec::codecForName(encoding) : nullptr;
     if (!codec) {
         VELMO_TOKENIZER_WARNING(
             QLatin1String("unknown Encoding: \"") + QString::fromLatin1(encoding) + QLatin1Char('"'));

@@ -232,6 +232,9 @@ void AddressTest::mailbox_data()
                                      << QByteArray("jd@x");
     QTest::newRow("encoded word name") << QByteArray("=?utf-8?q?J=C3=B6rg?= <j@example.org>") << true
                                        << QStringLiteral("J\u00F6rg") << QByteArray("j@example.org");
+    QTest::newRow("word in an encoding other than B or Q is text")
+        << QByteArray("=?utf-8?base64?SsO2cmc=?= <j@x>") << true << QStringLiteral("=?utf-8?base64?SsO2cmc=?=")
+        << QByteArray("j@x");
     QTest::newRow("8-bit name, not UTF-8, read as Latin-1")
         << QByteArray("J\xF6rg <j@x>") << true << QStringLiteral("J\u00F6rg") << QByteArray("j@x");
     QTest::newRow("UTF-8 name, in atoms and quotes") << QByteArray("Zo\xC3\xAB \"M\xC3\xBCller, Z.\" <z@x>") << true

@@ -64,6 +64,12 @@ void EncodedWordTest::decode_data()
     const QByteArray none;
     QTest::newRow("unknown encoding") << QByteArray("?utf-8?x?abc?=") << none << false << false << QString() << none
                                       << none << QByteArray();
+    QTest::newRow("base64 is not B") << QByteArray("?utf-8?base64?YWJj?=") << none << false << false << QString()
+                                     << none << none << QByteArray();
+    QTest::newRow("quoted-printable is not Q") << QByteArray("?utf-8?quoted-printable?abc?=") << none << false << false
+                                               << QString() << none << none << QByteArray();
+    QTest::newRow("x-uuencode is no encoding")
+        << QByteArray("?utf-8?x-uuencode?abc?=") << none << false << false << QString() << none << none << QByteArray();
     QTest::newRow("no closer") << QByteArray("?utf-8?q?abc") << none << false << false << QString() << none << none
                                << QByteArray();
     QTest::newRow("question mark last") << QByteArray("?utf-8?q?abc?") << none << false << false << QString() << none

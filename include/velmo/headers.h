@@ -677,9 +677,10 @@ public:
 class ReturnPathPrivate;
 
 /**
- * "Return-Path" (RFC 5322 3.6.7): one angle-addr, or the null path "<>" of bounces, which reads
- * as an empty header. A bare addr-spec is accepted, and a display name is kept with a
- * tokenizer warning; a value that is none of these leaves the header as it was.
+ * "Return-Path" (RFC 5322 3.6.7): one angle-addr, or the null path "<>" of bounces (RFC 5321
+ * 4.5.5), which is a value without a mailbox: isNullPath() tells it, and it is written as "<>".
+ * A bare addr-spec is accepted, and a display name is kept with a tokenizer warning; a value
+ * that is none of these leaves the header as it was. from7BitString("<>") sets the null path.
  */
 class VELMO_EXPORT ReturnPath : public Generics::Address
 {
@@ -689,17 +690,20 @@ public:
     ~ReturnPath() override;
 
     /**
-     * The address in angle brackets; a display name is not written (RFC 5321 4.1.2). Empty, with
-     * a warning, when the address cannot be written in a 7-bit head.
+     * The address in angle brackets, "<>" for the null path; a display name is not written (RFC
+     * 5321 4.1.2). Empty, with a warning, when the address cannot be written in a 7-bit head.
      */
     QByteArray as7BitString(bool withHeaderType = true) const override;
+    /** Empties the mailbox; the header is then neither a path nor the null path. */
     void clear() override;
-    /** True when the mailbox has neither address nor name. */
+    /** True when the header is not the null path and the mailbox has neither address nor name. */
     bool isEmpty() const override;
 
+    /** True when the value is the null path "<>"; mailbox() is empty then. */
+    bool isNullPath() const;
     /** The mailbox as read or set; empty for the null path. */
     Types::Mailbox mailbox() const;
-    /** Stores @p mailbox as it is. */
+    /** Stores @p mailbox as it is; the header is no longer the null path. */
     void setMailbox(const Types::Mailbox &mailbox);
 
 protected:

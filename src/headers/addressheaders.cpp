@@ -372,6 +372,9 @@ QByteArray ReturnPath::as7BitString(bool withHeaderType) const
     if (isEmpty()) {
         return {};
     }
+    if (d->nullPath) {
+        return withHeaderType ? typeIntro() + "<>" : QByteArrayLiteral("<>");
+    }
     if (!hasWireForm(d->mailbox)) {
         warnLeftOut(1, d->mailbox);
         return {};
@@ -387,12 +390,19 @@ void ReturnPath::clear()
 {
     Q_D(ReturnPath);
     d->mailbox = Types::Mailbox();
+    d->nullPath = false;
 }
 
 bool ReturnPath::isEmpty() const
 {
     Q_D(const ReturnPath);
-    return !d->mailbox.hasAddress() && !d->mailbox.hasName();
+    return !d->nullPath && !d->mailbox.hasAddress() && !d->mailbox.hasName();
+}
+
+bool ReturnPath::isNullPath() const
+{
+    Q_D(const ReturnPath);
+    return d->nullPath;
 }
 
 Types::Mailbox ReturnPath::mailbox() const
@@ -405,6 +415,7 @@ void ReturnPath::setMailbox(const Types::Mailbox &mailbox)
 {
     Q_D(ReturnPath);
     d->mailbox = mailbox;
+    d->nullPath = false;
 }
 
 // return = "Return-Path:" path CRLF                   (RFC 5322 3.6.7)
@@ -419,6 +430,7 @@ bool ReturnPath::parse(const char *&scursor, const char *const send, bool isCRLF
 
     const char *const start = scursor;
     Types::Mailbox maybeMailbox;
+    bool nullPath = false;
     if (HeaderParsing::parseMailbox(scursor, send, maybeMailbox, isCRLF)) {
         if (maybeMailbox.hasName()) {
             VELMO_TOKENIZER_WARNING(QStringLiteral("display-name \"%1\" in Return-Path!").arg(maybeMailbox.name()));
@@ -435,10 +447,11 @@ bool ReturnPath::parse(const char *&scursor, const char *const send, bool isCRLF
             return false;
         }
         ++scursor;
-        maybeMailbox = Types::Mailbox();
+        nullPath = true;
     }
 
     d->mailbox = maybeMailbox;
+    d->nullPath = nullPath;
     HeaderParsing::eatCFWS(scursor, send, isCRLF);
     if (scursor != send) {
         VELMO_TOKENIZER_WARNING(QStringLiteral("trailing garbage after angle-addr in Return-Path!"));

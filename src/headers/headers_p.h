@@ -105,6 +105,8 @@ class ReturnPathPrivate : public Generics::AddressPrivate
 {
 public:
     Types::Mailbox mailbox;
+    // The null reverse-path "<>" (RFC 5321 4.5.5): a value, though it has no mailbox.
+    bool nullPath = false;
 };
 
 class ContentIDPrivate : public Generics::SingleIdentPrivate

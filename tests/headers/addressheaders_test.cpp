@@ -271,7 +271,8 @@ void AddressHeadersTest::returnPath_data()
     QTest::addColumn<QByteArray>("wire");
     QTest::newRow("angle-addr") << QByteArray("<a@x>") << QByteArray("Return-Path: <a@x>");
     QTest::newRow("bare addr-spec") << QByteArray(" a@x ") << QByteArray("Return-Path: <a@x>");
-    QTest::newRow("null path is empty") << QByteArray("< (c) >") << QByteArray();
+    QTest::newRow("null path") << QByteArray("<>") << QByteArray("Return-Path: <>");
+    QTest::newRow("null path with a comment") << QByteArray("< (c) >") << QByteArray("Return-Path: <>");
     QTest::newRow("garbage keeps previous") << QByteArray("garbage") << QByteArray("Return-Path: <old@x>");
     QTest::newRow("unclosed null path keeps previous") << QByteArray("< ") << QByteArray("Return-Path: <old@x>");
     QTest::newRow("empty value keeps previous") << QByteArray("  ") << QByteArray("Return-Path: <old@x>");
@@ -286,6 +287,8 @@ void AddressHeadersTest::returnPath()
     rp.from7BitString(input);
     QCOMPARE(rp.as7BitString(true), wire);
     QCOMPARE(rp.isEmpty(), wire.isEmpty());
+    QCOMPARE(rp.isNullPath(), wire.endsWith("<>"));
+    QCOMPARE(rp.mailbox().hasAddress(), !wire.isEmpty() && !rp.isNullPath());
 }
 
 // A path carries no display name on the wire (RFC 5321 4.1.2); the object keeps it.
@@ -302,6 +305,15 @@ void AddressHeadersTest::returnPathWithName()
     rp.clear();
     QVERIFY(rp.isEmpty());
     QVERIFY(!rp.mailbox().hasName());
+
+    rp.from7BitString("<>");
+    rp.setMailbox(Types::Mailbox());
+    QVERIFY(!rp.isNullPath());
+    QVERIFY(rp.isEmpty());
+    rp.from7BitString("<>");
+    rp.clear();
+    QVERIFY(!rp.isNullPath());
+    QVERIFY(rp.isEmpty());
 }
 
 // Real headers, rendered and read again, keep their addresses; a second rendering changes

@@ -935,8 +935,9 @@ class ContentDispositionPrivate;
 /**
  * "Content-Disposition" (RFC 2183): "inline" or "attachment" (ignoring case) and parameters.
  * Parsing replaces everything. Any other disposition type, an extension token such as
- * "form-data" included, empties the header; a defect behind the type (a parameter list that
- * does not read) keeps the type without parameters.
+ * "form-data", is an attachment (RFC 2183 2.8) with its parameters, and is written back as read
+ * (in lower case) until setDisposition(). A value that is no token empties the header; a defect
+ * behind the type (a parameter list that does not read) keeps the type without parameters.
  */
 class VELMO_EXPORT ContentDisposition : public Generics::Parametrized
 {
@@ -954,7 +955,7 @@ public:
 
     /** The disposition; DispNone makes the header empty, whatever its parameters. */
     contentDisposition disposition() const;
-    /** Sets the disposition. */
+    /** Sets the disposition; an extension type that was read is no longer written. */
     void setDisposition(contentDisposition disp);
     /** The "filename" parameter (RFC 2183 2.3, RFC 2231 for non-ASCII names). */
     QString filename() const;

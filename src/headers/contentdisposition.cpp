@@ -20,13 +20,15 @@ QByteArray ContentDisposition::as7BitString(bool withHeaderType) const
     if (isEmpty()) {
         return {};
     }
-    const char *token = nullptr;
+    const char *token = d->extensionType.isEmpty() ? nullptr : d->extensionType.constData();
     switch (d->disposition) {
     case DispInline:
         token = "inline";
         break;
     case DispAttachment:
-        token = "attachment";
+        if (!token) {
+            token = "attachment";
+        }
         break;
     case DispNone:
         break;
@@ -50,6 +52,7 @@ void ContentDisposition::clear()
 {
     Q_D(ContentDisposition);
     d->disposition = DispNone;
+    d->extensionType.clear();
     Parametrized::clear();
 }
 
@@ -69,6 +72,7 @@ void ContentDisposition::setDisposition(contentDisposition disp)
 {
     Q_D(ContentDisposition);
     d->disposition = disp;
+    d->extensionType.clear();
 }
 
 QString ContentDisposition::filename() const { return parameter(QStringLiteral("filename")); }
@@ -77,7 +81,7 @@ void ContentDisposition::setFilename(const QString &filename) { setParameter(QSt
 
 // disposition := "Content-Disposition" ":" disposition-type *(";" disposition-parm)
 // disposition-type := "inline" / "attachment" / extension-token           (RFC 2183 2)
-// Extension tokens are not understood, so they fail and leave the header empty.
+// Any other type is treated as "attachment" (RFC 2183 2.8) and kept, to be written as read.
 bool ContentDisposition::parse(const char *&scursor, const char *const send, bool isCRLF)
 {
     Q_D(ContentDisposition);
@@ -93,10 +97,11 @@ bool ContentDisposition::parse(const char *&scursor, const char *const send, boo
     token = token.toLower();
     if (token == "inline") {
         d->disposition = DispInline;
-    } else if (token == "attachment") {
-        d->disposition = DispAttachment;
     } else {
-        return false;
+        d->disposition = DispAttachment;
+        if (token != "attachment") {
+            d->extensionType = token;
+        }
     }
     HeaderParsing::eatCFWS(scursor, send, isCRLF);
     if (scursor == send) {

@@ -135,6 +135,8 @@ class ContentDispositionPrivate : public Generics::ParametrizedPrivate
 {
 public:
     contentDisposition disposition = DispNone;
+    // An extension type as read, written back in place of "attachment"; empty for the others.
+    QByteArray extensionType;
 };
 
 class DatePrivate : public Generics::StructuredPrivate

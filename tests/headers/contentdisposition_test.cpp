@@ -24,17 +24,24 @@ void ContentDispositionTest::parse_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<contentDisposition>("disposition");
     QTest::addColumn<QString>("filename");
-    QTest::newRow("upper-case attachment")
-        << QByteArray("ATTACHMENT; filename=\"a.txt\"") << DispAttachment << QStringLiteral("a.txt");
-    QTest::newRow("inline alone") << QByteArray(" inline ") << DispInline << QString();
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("upper-case attachment") << QByteArray("ATTACHMENT; filename=\"a.txt\"") << DispAttachment
+                                           << QStringLiteral("a.txt") << QByteArray("attachment; filename=\"a.txt\"");
+    QTest::newRow("inline alone") << QByteArray(" inline ") << DispInline << QString() << QByteArray("inline");
     QTest::newRow("rfc 2231 file name") << QByteArray("attachment; filename*=utf-8''J%C3%B6rg.txt") << DispAttachment
-                                        << QStringLiteral("J\u00f6rg.txt");
-    QTest::newRow("extension token fails") << QByteArray("form-data; name=\"x\"") << DispNone << QString();
-    QTest::newRow("empty fails") << QByteArray() << DispNone << QString();
-    QTest::newRow("quoted type fails") << QByteArray("\"inline\"") << DispNone << QString();
+                                        << QStringLiteral("J\u00f6rg.txt")
+                                        << QByteArray("attachment; filename*=utf-8''J%C3%B6rg.txt");
+    // RFC 2183 2.8: an unrecognised type is treated as "attachment"; it is written back as read.
+    QTest::newRow("unknown type is an attachment") << QByteArray("foo; filename=a.txt") << DispAttachment
+                                                   << QStringLiteral("a.txt") << QByteArray("foo; filename=\"a.txt\"");
+    QTest::newRow("extension token") << QByteArray("Form-Data; name=\"x\"") << DispAttachment << QString()
+                                     << QByteArray("form-data; name=\"x\"");
+    QTest::newRow("empty fails") << QByteArray() << DispNone << QString() << QByteArray();
+    QTest::newRow("quoted type fails") << QByteArray("\"inline\"") << DispNone << QString() << QByteArray();
     // Failures behind the type keep the type and whatever parameters were read.
-    QTest::newRow("garbage behind the type") << QByteArray("attachment filename=a") << DispAttachment << QString();
-    QTest::newRow("bad parameter list") << QByteArray("inline; =x") << DispInline << QString();
+    QTest::newRow("garbage behind the type")
+        << QByteArray("attachment filename=a") << DispAttachment << QString() << QByteArray("attachment");
+    QTest::newRow("bad parameter list") << QByteArray("inline; =x") << DispInline << QString() << QByteArray("inline");
 }
 
 void ContentDispositionTest::parse()
@@ -42,16 +49,15 @@ void ContentDispositionTest::parse()
     QFETCH(QByteArray, input);
     QFETCH(contentDisposition, disposition);
     QFETCH(QString, filename);
+    QFETCH(QByteArray, written);
     ContentDisposition cd;
-    cd.from7BitString(QByteArray("attachment; filename=old; size=3"));
+    cd.from7BitString(QByteArray("x-old; filename=old; size=3"));
     cd.from7BitString(input);
     QCOMPARE(cd.disposition(), disposition);
     QCOMPARE(cd.filename(), filename);
     QVERIFY(!cd.hasParameter(QStringLiteral("size")));
     QCOMPARE(cd.isEmpty(), disposition == DispNone);
-    if (disposition == DispNone) {
-        QCOMPARE(cd.as7BitString(true), QByteArray());
-    }
+    QCOMPARE(cd.as7BitString(false), written);
 }
 
 void ContentDispositionTest::render()
@@ -69,6 +75,10 @@ void ContentDispositionTest::render()
     cd.setDisposition(static_cast<contentDisposition>(3));
     QVERIFY(!cd.isEmpty());
     QCOMPARE(cd.as7BitString(true), QByteArray());
+    // A disposition that is set replaces an extension type that was read.
+    cd.from7BitString(QByteArray("form-data; name=x"));
+    cd.setDisposition(DispInline);
+    QCOMPARE(cd.as7BitString(false), QByteArray("inline; name=\"x\""));
 }
 
 void ContentDispositionTest::fileNameLineBreaks_data()

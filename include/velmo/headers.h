@@ -740,9 +740,9 @@ class ContentIDPrivate;
 
 /**
  * "Content-ID" (RFC 2045 7). Since many mailers write identifiers without a domain
- * ("<part1.abc>"), a value that does not read as msg-ids is read again as a list of dot-atoms in
- * angle brackets; the second reading stops at an element that does not read, keeping those
- * before it.
+ * ("<part1.abc>"), each identifier is read as a msg-id or else as a dot-atom in angle brackets;
+ * reading stops at one that is neither, keeping those before it, so identifier() is the first
+ * one of "<a@x> <b.c>" and of "<a@x> junk".
  */
 class VELMO_EXPORT ContentID : public Generics::SingleIdent
 {

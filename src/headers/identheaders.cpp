@@ -25,6 +25,14 @@ void eatCFWSAndCommas(const char *&scursor, const char *const send, bool isCRLF)
     }
 }
 
+// A header of one identifier keeps any further ones, with a note.
+void noteSeveralIdentifiers(const QVector<Types::AddrSpec> &ids)
+{
+    if (ids.count() > 1) {
+        VELMO_TOKENIZER_WARNING(QStringLiteral("more than one msg-id in header allowing only a single one!"));
+    }
+}
+
 } // namespace
 
 namespace Generics {
@@ -197,9 +205,7 @@ bool SingleIdent::parse(const char *&scursor, const char *const send, bool isCRL
         return false;
     }
     Q_D(SingleIdent);
-    if (d->msgIdList.count() > 1) {
-        VELMO_TOKENIZER_WARNING(QStringLiteral("more than one msg-id in header allowing only a single one!"));
-    }
+    noteSeveralIdentifiers(d->msgIdList);
     return true;
 }
 
@@ -235,55 +241,57 @@ ContentID::~ContentID() = default;
 
 VELMO_HEADER_TYPE_IMPL(ContentID, "Content-ID")
 
-// Content-ID := msg-id   (RFC 2045 7). Many mailers write "<part1.abc>" without a domain, so
-// when the msg-id grammar fails a list of bracketed dot-atoms is read instead.
+namespace {
+
+// "<" dot-atom ">", the identifier without a domain that many mailers write ("<part1.abc>").
+bool parseBracketedDotAtom(const char *&scursor, const char *const send, Types::AddrSpec &result, bool isCRLF)
+{
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    if (scursor == send || *scursor != '<') {
+        return false;
+    }
+    ++scursor;
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    QByteArray dotAtom;
+    if (scursor == send || !HeaderParsing::parseDotAtom(scursor, send, dotAtom, false)) {
+        return false;
+    }
+    HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    if (scursor == send || *scursor != '>') {
+        return false;
+    }
+    ++scursor;
+    result.localPart = QString::fromLatin1(dotAtom);
+    result.domain.clear();
+    return true;
+}
+
+} // namespace
+
+// Content-ID := msg-id   (RFC 2045 7). Each identifier is read as a msg-id, else as a dot-atom
+// in angle brackets; reading stops at one that is neither, keeping those before it.
 bool ContentID::parse(const char *&scursor, const char *const send, bool isCRLF)
 {
-    const char *const start = scursor;
-    if (SingleIdent::parse(scursor, send, isCRLF)) {
-        return true;
-    }
-
     Q_D(ContentID);
-    scursor = start;
     d->msgIdList.clear();
     d->cachedIdentifier.clear();
-
     for (;;) {
         eatCFWSAndCommas(scursor, send, isCRLF);
         if (scursor == send) {
-            return true;
+            break;
         }
-        if (*scursor != '<') {
-            return false;
-        }
-        ++scursor;
-        HeaderParsing::eatCFWS(scursor, send, isCRLF);
-        if (scursor == send) {
-            return false;
-        }
-        QByteArray dotAtom;
-        if (!HeaderParsing::parseDotAtom(scursor, send, dotAtom, false)) {
-            return false;
-        }
-        HeaderParsing::eatCFWS(scursor, send, isCRLF);
-        if (scursor == send || *scursor != '>') {
-            return false;
-        }
-        ++scursor;
-
+        const char *const start = scursor;
         Types::AddrSpec id;
-        id.localPart = QString::fromLatin1(dotAtom);
+        if (!HeaderParsing::parseAngleAddr(scursor, send, id, isCRLF)) {
+            scursor = start;
+            if (!parseBracketedDotAtom(scursor, send, id, isCRLF)) {
+                return false;
+            }
+        }
         d->msgIdList.append(id);
-
-        HeaderParsing::eatCFWS(scursor, send, isCRLF);
-        if (scursor == send) {
-            return true;
-        }
-        if (*scursor == ',') {
-            ++scursor;
-        }
     }
+    noteSeveralIdentifiers(d->msgIdList);
+    return true;
 }
 
 } // namespace Headers

@@ -173,6 +173,9 @@ void IdentHeadersTest::contentId_data()
     QTest::newRow("dot-atom without domain") << QByteArray(" <part1.abc> ") << Ids {"part1.abc"};
     QTest::newRow("two dot-atoms") << QByteArray("<a.b>, (c) <c.d>") << Ids {"a.b", "c.d"};
     QTest::newRow("junk after the first") << QByteArray("<a.b> junk") << Ids {"a.b"};
+    QTest::newRow("msg-id, then junk") << QByteArray("<a@x> junk") << Ids {"a@x"};
+    QTest::newRow("msg-id, then dot-atom") << QByteArray("<a@x> <b.c>") << Ids {"a@x", "b.c"};
+    QTest::newRow("dot-atom, then msg-id") << QByteArray("<b.c> <a@x>") << Ids {"b.c", "a@x"};
     QTest::newRow("space inside the brackets") << QByteArray("<a b>") << Ids();
     QTest::newRow("nothing but commas") << QByteArray(", ,") << Ids();
     QTest::newRow("unterminated") << QByteArray("<a.b") << Ids();

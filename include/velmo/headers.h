@@ -894,7 +894,10 @@ public:
 
     /** The "charset" parameter, or Content::defaultCharset() when there is none or it is empty. */
     QByteArray charset() const;
-    /** Sets the "charset" parameter; a null @p s leaves it present but empty. */
+    /**
+     * Sets the "charset" parameter to @p s, read up to its first NUL byte. An empty or null @p s
+     * removes the parameter, so that charset() gives the default again.
+     */
     void setCharset(const QByteArray &s);
     /** The "boundary" parameter of a multipart type; empty when absent. */
     QByteArray boundary() const;

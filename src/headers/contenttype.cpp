@@ -140,9 +140,16 @@ QByteArray ContentType::charset() const
     return cs.isEmpty() ? Content::defaultCharset() : cs;
 }
 
+// An empty charset names none: writing charset="" would declare a charset no reader knows.
 void ContentType::setCharset(const QByteArray &s)
 {
-    setParameter(QStringLiteral("charset"), s.isNull() ? QString() : QString::fromLatin1(s.constData()));
+    const QString charset = QString::fromLatin1(s.constData());
+    if (charset.isEmpty()) {
+        Q_D(ContentType);
+        d->parameterHash.remove(QStringLiteral("charset"));
+        return;
+    }
+    setParameter(QStringLiteral("charset"), charset);
 }
 
 QByteArray ContentType::boundary() const { return parameter(QStringLiteral("boundary")).toLatin1(); }

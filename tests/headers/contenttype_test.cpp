@@ -151,12 +151,14 @@ void ContentTypeTest::charset()
     ct.setCharset(QByteArray("utf-8\0junk", 10));
     QCOMPARE(ct.parameter(QStringLiteral("charset")), QStringLiteral("utf-8"));
     QCOMPARE(ct.charset(), QByteArray("utf-8"));
-    ct.setCharset(QByteArray());
-    QVERIFY(ct.hasParameter(QStringLiteral("charset")));
-    QVERIFY(ct.parameter(QStringLiteral("charset")).isNull());
-    QCOMPARE(ct.charset(), QByteArray("ISO-8859-1"));
-    ct.setCharset(QByteArray(""));
-    QVERIFY(!ct.parameter(QStringLiteral("charset")).isNull());
+    // An empty charset is none: the parameter goes, rather than being written as charset="".
+    for (const QByteArray &none : {QByteArray(), QByteArray(""), QByteArray("\0utf-8", 6)}) {
+        ct.setCharset("utf-8");
+        ct.setCharset(none);
+        QVERIFY(!ct.hasParameter(QStringLiteral("charset")));
+        QCOMPARE(ct.charset(), QByteArray("ISO-8859-1"));
+        QCOMPARE(ct.as7BitString(false), QByteArray("text/plain"));
+    }
 }
 
 void ContentTypeTest::parameters()

@@ -93,11 +93,11 @@ public:
      */
     bool fromUnicodeString(const QString &s);
     /**
-     * Reads the wire form of one mailbox, as HeaderParsing::parseMailbox() does. A value that
-     * does not read leaves the mailbox as it was; when only a naming comment behind the address
-     * is unterminated, the new address is stored and the old name stays.
+     * Reads the wire form of one mailbox, as HeaderParsing::parseMailbox() does; text behind it
+     * is ignored. Returns false when @p s does not read (an unterminated naming comment behind
+     * the address included); the mailbox is then left as it was, name and address.
      */
-    void from7BitString(const QByteArray &s);
+    bool from7BitString(const QByteArray &s);
     /**
      * The wire form: "name <addr-spec>", the addr-spec alone, or the name alone. The name is a
      * phrase of atoms, a quoted string where it holds specials, or RFC 2047 encoded words in

@@ -145,10 +145,17 @@ bool Mailbox::fromUnicodeString(const QString &s)
     return ok && mailboxes.size() == 1;
 }
 
-void Mailbox::from7BitString(const QByteArray &s)
+// Read into a fresh mailbox: the grammar stores the address before it knows whether a naming
+// comment behind it ends, and a failure must not leave half of the new value.
+bool Mailbox::from7BitString(const QByteArray &s)
 {
     const char *cursor = s.constData();
-    HeaderParsing::parseMailbox(cursor, cursor + s.size(), *this);
+    Mailbox read;
+    if (!HeaderParsing::parseMailbox(cursor, cursor + s.size(), read)) {
+        return false;
+    }
+    *this = read;
+    return true;
 }
 
 QByteArray Mailbox::as7BitString(const QByteArray &encodingCharset) const

@@ -275,8 +275,14 @@ void AddressTypesTest::fromUnicodeString()
     QCOMPARE(mbox.address(), QByteArray("y@example.org"));
 
     Types::Mailbox plain;
-    plain.from7BitString("\"Doe, John\" <jd@example.org>");
+    QVERIFY(plain.from7BitString("\"Doe, John\" <jd@example.org>"));
     QCOMPARE(plain.name(), QStringLiteral("Doe, John"));
+    // A value that does not read changes nothing, not even when its address did read.
+    for (const QByteArray &bad : {QByteArray("new@example.org (New"), QByteArray("Name only"), QByteArray()}) {
+        QVERIFY(!plain.from7BitString(bad));
+        QCOMPARE(plain.name(), QStringLiteral("Doe, John"));
+        QCOMPARE(plain.address(), QByteArray("jd@example.org"));
+    }
 }
 
 void AddressTypesTest::listFrom7BitString_data()

@@ -107,8 +107,8 @@ public:
 
     /**
      * The charset for the non-ASCII text of the value on output (RFC 2047 words, RFC 2231
-     * values): as set, or as the parsed value named it. When there is none this gives
-     * Content::defaultCharset() ("ISO-8859-1"), while the writers then use UTF-8.
+     * values), in canonical upper-case form: as set, or as the parsed value named it, and
+     * "UTF-8", which the writers then use, when there is none.
      */
     QByteArray rfc2047Charset() const;
     /**
@@ -910,7 +910,10 @@ public:
     void setBoundary(const QByteArray &s);
     /** The "name" parameter, the file name older mailers give. */
     QString name() const;
-    /** Sets "name"; @p cs becomes the charset for output of all the header's parameters. */
+    /**
+     * Sets "name"; @p cs becomes the charset for output of all the header's parameters, as
+     * setRFC2047Charset() stores it.
+     */
     void setName(const QString &s, const QByteArray &cs);
     /** The "id" parameter of a message/partial (RFC 2046 5.2.2). */
     QByteArray id() const;

@@ -5,8 +5,6 @@
 #include "headers/linebreaks_p.h"
 #include "util/sizelimits.h"
 
-#include <velmo/content.h>
-
 #include <cstring>
 
 namespace Velmo {
@@ -39,12 +37,12 @@ void Base::from7BitString(const char *s, size_t len)
 
 const char *Base::type() const { return ""; }
 
+// Without a charset of its own a value is written in UTF-8 (headerCharsetFor), so that is the
+// answer then. A name read from the wire is stored as written; it is reported in canonical form.
 QByteArray Base::rfc2047Charset() const
 {
-    if (d_ptr->encCS.isEmpty()) {
-        return Content::defaultCharset();
-    }
-    return d_ptr->encCS;
+    static const QByteArray utf8 = internCharsetName(QByteArrayLiteral("UTF-8"));
+    return d_ptr->encCS.isEmpty() ? utf8 : internCharsetName(d_ptr->encCS);
 }
 
 void Base::setRFC2047Charset(const QByteArray &cs) { d_ptr->encCS = internCharsetName(cs); }

@@ -169,8 +169,7 @@ QString ContentType::name() const { return parameter(QStringLiteral("name")); }
 
 void ContentType::setName(const QString &s, const QByteArray &cs)
 {
-    Q_D(ContentType);
-    d->encCS = cs;
+    setRFC2047Charset(cs);
     setParameter(QStringLiteral("name"), s);
 }
 

@@ -195,7 +195,7 @@ void HeaderListTest::readingOrderChangesNothing()
         QVERIFY(backwards->headerByType(name));
     }
     QCOMPARE(backwards->subject(false)->asUnicodeString(), QStringLiteral("caf\u00e9"));
-    QCOMPARE(backwards->subject(false)->rfc2047Charset(), QByteArray("utf-8"));
+    QCOMPARE(backwards->subject(false)->rfc2047Charset(), QByteArray("UTF-8"));
     inOrder->assemble();
     backwards->assemble();
     QCOMPARE(backwards->encodedContent(), inOrder->encodedContent());

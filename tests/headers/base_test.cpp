@@ -177,11 +177,19 @@ void BaseTest::nameLineBreaksBlanked()
 
 void BaseTest::rfc2047Charset()
 {
+    // Without a charset of its own a value is written in UTF-8, and that is what is reported.
     Subject s;
-    QCOMPARE(s.rfc2047Charset(), QByteArray("ISO-8859-1"));
-    s.setRFC2047Charset("utf-8");
     QCOMPARE(s.rfc2047Charset(), QByteArray("UTF-8"));
+    s.fromUnicodeString(QStringLiteral("Gr\u00fc\u00dfe"), QByteArray());
+    QCOMPARE(s.rfc2047Charset(), QByteArray("UTF-8"));
+    QCOMPARE(s.as7BitString(false).left(8).toUpper(), QByteArray("=?UTF-8?"));
+    s.setRFC2047Charset("iso-8859-1");
+    QCOMPARE(s.rfc2047Charset(), QByteArray("ISO-8859-1"));
+    QCOMPARE(s.as7BitString(false).left(13), QByteArray("=?ISO-8859-1?"));
     s.setRFC2047Charset(QByteArray());
+    QCOMPARE(s.rfc2047Charset(), QByteArray("UTF-8"));
+    // A name read from the wire is reported in the same canonical form as one that was set.
+    s.from7BitString(QByteArray("=?iso-8859-1?q?Gr=FC=DFe?="));
     QCOMPARE(s.rfc2047Charset(), QByteArray("ISO-8859-1"));
     QCOMPARE(internCharsetName("iso-8859-15"), internCharsetName("ISO-8859-15"));
 }

@@ -183,8 +183,9 @@ void ContentTypeTest::parameters()
     QCOMPARE(ct.boundary(), QByteArray("=_.x"));
     ct.setName(QStringLiteral("\u65e5.txt"), "utf-8");
     QCOMPARE(ct.name(), QStringLiteral("\u65e5.txt"));
-    // The name's charset is stored as given, not in its canonical form.
-    QVERIFY(ct.as7BitString(false).contains("name*=utf-8''%E6%97%A5.txt"));
+    // The name's charset is stored as setRFC2047Charset() stores it, and written as reported.
+    QCOMPARE(ct.rfc2047Charset(), QByteArray("UTF-8"));
+    QVERIFY(ct.as7BitString(false).contains("name*=UTF-8''%E6%97%A5.txt"));
 }
 
 void ContentTypeTest::render()

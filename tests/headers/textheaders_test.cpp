@@ -85,12 +85,12 @@ void TextHeadersTest::charsets()
     QVERIFY(s.isEmpty());
     QCOMPARE(s.rfc2047Charset(), QByteArray("UTF-8"));
 
-    // An empty charset stays empty: the encoder picks its fallback when writing.
+    // An empty charset stays empty: the encoder then writes UTF-8, which is reported.
     s.fromUnicodeString(QStringLiteral("x"), QByteArray());
-    QCOMPARE(s.rfc2047Charset(), QByteArray("ISO-8859-1"));
+    QCOMPARE(s.rfc2047Charset(), QByteArray("UTF-8"));
     s.setRFC2047Charset("koi8-r");
     s.fromUnicodeString(QStringLiteral("y"), QByteArray());
-    QCOMPARE(s.rfc2047Charset(), QByteArray("ISO-8859-1"));
+    QCOMPARE(s.rfc2047Charset(), QByteArray("UTF-8"));
 }
 
 void TextHeadersTest::roundTrip_data()

@@ -142,21 +142,26 @@ QByteArray uudecode(const QByteArray &in);
 void uudecode(const QByteArray &in, QByteArray &out);
 
 /**
- * The Unicode text of header bytes in which RFC 2047 encoded words may stand, anywhere.
+ * The Unicode text of header bytes in which RFC 2047 encoded words may stand, anywhere (also
+ * inside other text, as mailers write them).
  *
- * A word is "=?" charset [ "*" language ] "?" ( B | Q, either case ) "?" encoded-text "?=", the
- * fields without white space or controls (RFC 2047 2, RFC 2231 5); the language is dropped. A
- * malformed word stays literal text. White space between two adjacent words is dropped (RFC 2047
- * 6.2), and adjacent words in one charset are converted together, so a character that a mailer
- * split between two words comes out whole.
+ * A word is "=?" charset [ "*" language ] "?" ( B | Q, either case ) "?" encoded-text "?=" (RFC
+ * 2047 2, RFC 2231 5): the charset holds no white space or control, the encoding is that one
+ * letter, and the encoded text, which ends at the first "?=", holds no white space. The language
+ * is dropped. Anything else that begins with "=?" stays literal text. White space between two
+ * adjacent words is dropped (RFC 2047 6.2), and adjacent words in one charset are converted
+ * together, so that a character a mailer split between two words comes out whole; words in an
+ * ISO 2022 charset, each of which ends in ASCII (RFC 1468), are converted one by one.
  *
- * Bytes outside encoded words are read in @p defaultCS (ISO-8859-1 when unknown); when it is
- * empty, as undeclared 8-bit text is read: as UTF-8 when @p src is valid UTF-8, else as
- * ISO-8859-1. So are words with an empty charset, and all words with ForceDefaultCharset. A word
- * whose charset Qt does not know is read as ISO-8859-1. @p usedCS, when not null, receives the
- * charset used: the last word's charset as written when Qt knows it, else @p defaultCS, or the
- * charset chosen for the text when that is empty. Linear time in the size of @p src, whatever
- * it holds.
+ * Bytes outside encoded words are read in @p defaultCS, or in ISO-8859-1 when Qt does not know
+ * it. When @p defaultCS is empty they are read as undeclared 8-bit text is: as UTF-8 when @p src
+ * is valid UTF-8, else in the charset that detection guesses (setCharsetDetectionEnabled()),
+ * else as ISO-8859-1. Words with an empty charset, and all words with ForceDefaultCharset, are
+ * read the same way. A word whose charset Qt does not know is read as ISO-8859-1.
+ *
+ * @p usedCS, when not null, receives the last word's charset as written when Qt knows it, else
+ * the charset outside words: @p defaultCS, or the one chosen for @p src when that is empty
+ * ("ISO-8859-1" for ASCII). Linear time in the size of @p src, whatever it holds.
  */
 QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCS, const QByteArray &defaultCS = QByteArray(),
     CharsetOption option = NoOption);

@@ -259,6 +259,23 @@ bool parseAngleAddr(const char *&scursor, const char *const send, Types::AddrSpe
     return true;
 }
 
+namespace {
+
+// An addr-spec written unquoted as the display name: "a@example.org <b@example.org>" is one
+// mailbox with the address in angle brackets, as other readers take it, not two.
+bool parseAngleAddrBehindName(const char *&scursor, const char *const send, Types::AddrSpec &result, bool isCRLF)
+{
+    const char *const behindName = scursor;
+    eatCFWS(scursor, send, isCRLF);
+    if (scursor != send && *scursor == '<' && parseAngleAddr(scursor, send, result, isCRLF)) {
+        return true;
+    }
+    scursor = behindName;
+    return false;
+}
+
+} // namespace
+
 // mailbox = name-addr / addr-spec                 (RFC 5322 3.4)
 // name-addr = [display-name] angle-addr
 // plus the RFC 822 habit of a comment as the name: "addr-spec (name)", "<addr-spec> (name)".
@@ -274,6 +291,12 @@ bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &
     Types::AddrSpec addrSpec;
     QString displayName;
     if (parseAddrSpec(scursor, send, addrSpec, isCRLF)) {
+        Types::AddrSpec angleAddr;
+        if (parseAngleAddrBehindName(scursor, send, angleAddr, isCRLF)) {
+            result.setAddress(angleAddr);
+            result.setName(addrSpec.asString());
+            return true;
+        }
         result.setAddress(addrSpec);
         if (!parseTrailingCommentName(scursor, send, displayName, isCRLF)) {
             return false;

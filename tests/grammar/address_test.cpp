@@ -242,6 +242,12 @@ void AddressTest::mailbox_data()
     QTest::newRow("UTF-8 name with an encoded word") << QByteArray("=?utf-8?q?J=C3=B6rg?= M\xC3\xBCller <j@x>") << true
                                                      << QStringLiteral("J\u00F6rg M\u00FCller") << QByteArray("j@x");
     QTest::newRow("angle-addr alone") << QByteArray("<jd@x>") << true << QString() << QByteArray("jd@x");
+    // As other readers take it: the angle-addr is the address, the addr-spec before it a name.
+    QTest::newRow("addr-spec as the display name")
+        << QByteArray("jd@example.org <j.doe@example.org>") << true << QStringLiteral("jd@example.org")
+        << QByteArray("j.doe@example.org");
+    QTest::newRow("addr-spec before a broken angle-addr")
+        << QByteArray("jd@x <broken") << true << QString() << QByteArray("jd@x");
     QTest::newRow("comment after angle-addr names it")
         << QByteArray("<jd@x> (John)") << true << QStringLiteral("John") << QByteArray("jd@x");
     QTest::newRow("comment after name-addr ignored")
@@ -335,7 +341,9 @@ void AddressTest::addressList_data()
     QTest::newRow("only separators") << QByteArray(" , ; (c) ,") << true << 0 << QStringList();
     QTest::newRow("leading commas, semicolon separator")
         << QByteArray(",,a@x;b@y") << true << 2 << QStringList {"a@x", "b@y"};
-    QTest::newRow("missing comma") << QByteArray("a@x <b@y>") << true << 2 << QStringList {"a@x", "b@y"};
+    QTest::newRow("missing comma") << QByteArray("a@x b@y") << true << 2 << QStringList {"a@x", "b@y"};
+    QTest::newRow("addr-spec as the name of an angle-addr")
+        << QByteArray("a@x <b@y>, c@z") << true << 2 << QStringList {"b@y", "c@z"};
     QTest::newRow("names with commas") << QByteArray("\"Doe, John\" <jd@x>, Jane <jane@y>,") << true << 2
                                        << QStringList {"jd@x", "jane@y"};
     QTest::newRow("group between mailboxes")

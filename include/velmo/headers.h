@@ -836,8 +836,10 @@ class ContentTypePrivate;
 
 /**
  * "Content-Type" (RFC 2045 5, RFC 2046): type "/" subtype and parameters. Parsing replaces
- * everything: a value without a type and subtype empties the header, and a defect behind them
- * (a parameter list that does not read) keeps the type without parameters, in CatStandalone.
+ * everything: a value without a type and subtype empties the header, but one whose type lacks
+ * only the subtype and has parameters ("text; name=a.txt") reads as "text/plain" with them (RFC
+ * 2045 5.2). A defect behind the type (a parameter list that does not read) keeps the type
+ * without parameters, in CatStandalone.
  */
 class VELMO_EXPORT ContentType : public Generics::Parametrized
 {

@@ -221,6 +221,14 @@ bool ContentType::parse(const char *&scursor, const char *const send, bool isCRL
         return false;
     }
     HeaderParsing::eatCFWS(scursor, send, isCRLF);
+    if (scursor != send && *scursor == ';') {
+        // "text; name=a.txt": without a subtype the type is invalid, which makes the entity
+        // text/plain (RFC 2045 5.2); its parameters, a file name or a charset, still hold.
+        d->mimeType = QByteArrayLiteral("text/plain");
+        ++scursor;
+        Parametrized::parse(scursor, send, isCRLF);
+        return false;
+    }
     if (scursor == send || *scursor != '/') {
         return false;
     }

@@ -164,6 +164,13 @@ void RealMailTest::entities_data()
                {"2", "text/plain", QStringLiteral("a\u00E9.txt"), "2"},
                {"3", "text/plain", QStringLiteral("K\u00E4se.txt"), "3"}}
         << true;
+    QTest::newRow("file names behind defective types")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\n"
+                      "Content-Type: text; name=\"a.txt\"\n\n1\n--b\n"
+                      "Content-Disposition: foo; filename=b.txt\n\n2\n--b--\n")
+        << Entities {{"1", "text/plain", QStringLiteral("a.txt"), "1"},
+               {"2", "text/plain", QStringLiteral("b.txt"), "2"}}
+        << true;
     QTest::newRow("a message without head is all body")
         << QByteArray("Hello Anna,\nsee you: tomorrow\n")
         << Entities {{"", "text/plain", "", "Hello Anna,\nsee you: tomorrow\n"}} << false;

@@ -36,6 +36,11 @@ void ContentTypeTest::parse_data()
         << QByteArray(" text (a) / (b) html ") << QByteArray("text/html") << QByteArray("ISO-8859-1") << CatStandalone;
     QTest::newRow("multipart") << QByteArray("multipart/mixed; boundary=\"abc\"") << QByteArray("multipart/mixed")
                                << QByteArray("ISO-8859-1") << CatMultipart;
+    // RFC 2045 5.2: an invalid type is text/plain; the parameters behind it are kept.
+    QTest::newRow("no sub type, parameters") << QByteArray("image; charset=utf-8; name=new") << QByteArray("text/plain")
+                                             << QByteArray("utf-8") << CatStandalone;
+    QTest::newRow("no sub type of multipart")
+        << QByteArray("multipart; boundary=b") << QByteArray("text/plain") << QByteArray("ISO-8859-1") << CatStandalone;
     QTest::newRow("media type alone fails")
         << QByteArray("text") << QByteArray() << QByteArray("ISO-8859-1") << CatStandalone;
     QTest::newRow("no sub type fails") << QByteArray("text/") << QByteArray() << QByteArray("ISO-8859-1")
@@ -65,7 +70,7 @@ void ContentTypeTest::parse()
     QCOMPARE(ct.mimeType(), mimeType);
     QCOMPARE(ct.charset(), charset);
     QCOMPARE(ct.category(), category);
-    QVERIFY(!ct.hasParameter(QStringLiteral("name")));
+    QVERIFY(ct.parameter(QStringLiteral("name")) != QLatin1String("old"));
 }
 
 void ContentTypeTest::emptyHeader()

@@ -2,6 +2,7 @@
 #include "content/receivedfield_p.h"
 
 #include "content/headerblock_p.h"
+#include "grammar/charclasses.h"
 #include "grammar/encoders.h"
 #include "headers/headerfactory_p.h"
 #include "util/sizelimits.h"
@@ -12,20 +13,43 @@ namespace Velmo {
 
 namespace {
 
-// The header classes of unstructured text (RFC 2047 5 (1)), whose objects decode and write their
-// value as text, as a Generic does.
-constexpr int textHeaderEntries[] = {Headers::headerNameIndex("Subject"), Headers::headerNameIndex("Organization"),
-    Headers::headerNameIndex("User-Agent"), Headers::headerNameIndex("Content-Description"),
-    Headers::headerNameIndex("Content-Location")};
+// What the object of a field is known to write back unchanged.
+enum class KnownForm {
+    None,
+    Text, // unstructured text (RFC 2047 5 (1)), decoded and written as text, as a Generic does
+    Identifiers, // a list of msg-id (RFC 5322 3.6.4), each written as "<" addr-spec ">"
+};
 
-bool isTextHeaderEntry(int entry)
+struct ClassForm
 {
-    for (const int text : textHeaderEntries) {
-        if (entry == text) {
-            return true;
+    int entry;
+    KnownForm form;
+};
+
+constexpr ClassForm classForms[] = {
+    {Headers::headerNameIndex("Subject"), KnownForm::Text},
+    {Headers::headerNameIndex("Organization"), KnownForm::Text},
+    {Headers::headerNameIndex("User-Agent"), KnownForm::Text},
+    {Headers::headerNameIndex("Content-Description"), KnownForm::Text},
+    {Headers::headerNameIndex("Content-Location"), KnownForm::Text},
+    {Headers::headerNameIndex("Message-ID"), KnownForm::Identifiers},
+    {Headers::headerNameIndex("References"), KnownForm::Identifiers},
+    {Headers::headerNameIndex("In-Reply-To"), KnownForm::Identifiers},
+    {Headers::headerNameIndex("Supersedes"), KnownForm::Identifiers},
+};
+
+// The form of the fields of the class of the entry @p entry of headerNames (-1: a Generic).
+KnownForm formOf(int entry)
+{
+    if (entry < 0) {
+        return KnownForm::Text;
+    }
+    for (const ClassForm &known : classForms) {
+        if (known.entry == entry) {
+            return known.form;
         }
     }
-    return false;
+    return KnownForm::None;
 }
 
 // True when @p value is printable ASCII and blanks, holds no "=?" and no run without a blank
@@ -49,6 +73,46 @@ bool isPlainText(const char *value, int size)
     return true;
 }
 
+// Moves @p p past a dot-atom-text (RFC 5322 3.2.3: 1*atext *("." 1*atext)); false when none
+// begins there.
+bool skipDotAtom(const char *&p, const char *end)
+{
+    for (;;) {
+        const char *const atom = p;
+        while (p != end && CharClasses::isAText(*p)) {
+            ++p;
+        }
+        if (p == atom) {
+            return false;
+        }
+        if (p == end || *p != '.') {
+            return true;
+        }
+        ++p;
+    }
+}
+
+// True when @p value is msg-id *(SP msg-id) with each msg-id "<" dot-atom-text "@"
+// dot-atom-text ">": the identifiers read back as they stand, and the object writes each
+// between angle brackets, one blank apart.
+bool isPlainIdentifierList(const char *value, int size)
+{
+    const char *p = value;
+    const char *const end = value + size;
+    for (;;) {
+        if (p == end || *p++ != '<' || !skipDotAtom(p, end) || p == end || *p++ != '@' || !skipDotAtom(p, end)
+            || p == end || *p++ != '>') {
+            return false;
+        }
+        if (p == end) {
+            return true;
+        }
+        if (*p++ != ' ') {
+            return false;
+        }
+    }
+}
+
 // RFC 5322 2.1.1: what foldHeader() leaves as it is.
 constexpr int maxUnfoldedLine = 78;
 
@@ -62,10 +126,11 @@ bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head)
     }
     const char *name = source.constData() + pos;
     const int entry = Headers::headerNameEntry(name, size_t(field.nameLength));
+    const KnownForm form = formOf(entry);
+    if (form == KnownForm::None) {
+        return false;
+    }
     if (entry >= 0) {
-        if (!isTextHeaderEntry(entry)) {
-            return false;
-        }
         name = Headers::headerNames[entry].text; // the same length, in the class's case
     }
     const char *value = source.constData() + field.valueStart;
@@ -82,11 +147,12 @@ bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head)
         value = unfolded.constData();
         valueLength = unfolded.size();
     }
-    if (!isPlainText(value, valueLength)) {
+    if (form == KnownForm::Identifiers ? !isPlainIdentifierList(value, valueLength)
+                                       : !isPlainText(value, valueLength)) {
         return false;
     }
     if (valueLength == 0) {
-        return true;
+        return true; // empty text, which assembly leaves out
     }
     const int lineLength = field.nameLength + 2 + valueLength;
     if (lineLength <= maxUnfoldedLine) {

@@ -11,11 +11,12 @@ namespace Velmo {
 // of the received head @p source, and its LF, when that is known without making the field's
 // object; false, with nothing appended, when only the object can tell.
 //
-// Known are the text fields (a Generic, or a class of unstructured text) whose unfolded value is
-// printable ASCII that the RFC 2047 writer leaves as it is: no "=?", no word longer than the
-// writer's longest raw word. The object of such a field decodes the value to the same text and
-// writes it back unchanged behind the class's name, so the line is that name, ": " and the value,
-// folded; an empty value gives an empty object, which assembly leaves out.
+// Known are the fields whose object writes back the unfolded value unchanged behind the
+// class's name, so the line is that name, ": " and the value, folded: text fields (a Generic,
+// or a class of unstructured text) whose value is printable ASCII that the RFC 2047 writer
+// leaves as it is (no "=?", no word longer than the writer's longest raw word; an empty value
+// gives an empty object, which assembly leaves out), and identifier fields whose value is
+// identifiers of atoms and dots, one blank apart.
 bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head);
 
 } // namespace Velmo

@@ -116,6 +116,25 @@ void ReceivedFieldTest::writtenAsItsObjectWould_data()
     QTest::newRow("a CR in the value") << QByteArray("X-Cr: a\rb\n") << QByteArray("X-Cr: =?ISO-8859-1?Q?a=0Db?=\n");
     QTest::newRow("a tab in the value") << QByteArray("X-Tab: a\tb\n") << QByteArray("X-Tab: =?ISO-8859-1?Q?a=09b?=\n");
     QTest::newRow("an 8-bit name") << QByteArray("X-\xc3\xa9: v\n") << QByteArray("X-\xc3\xa9: v\n");
+    QTest::newRow("identifiers") << QByteArray("References: <a.b@c.example> <d=?e?=@f> <g+h/i@j-k.example>\n")
+                                 << QByteArray("References: <a.b@c.example> <d=?e?=@f> <g+h/i@j-k.example>\n");
+    QTest::newRow("an identifier class writes its own name")
+        << QByteArray("Message-Id: <1@x.example>\n") << QByteArray("Message-ID: <1@x.example>\n");
+    QTest::newRow("identifiers folded, refolded")
+        << QByteArray("In-Reply-To: <0123456789.abcdef@mail.example.org>\n\t<9876543210.fedcba@mail.example.org>\n")
+        << QByteArray("In-Reply-To: <0123456789.abcdef@mail.example.org>\n <9876543210.fedcba@mail.example.org>\n");
+    QTest::newRow("identifiers with commas")
+        << QByteArray("References: <a@b>,<c@d>\n") << QByteArray("References: <a@b> <c@d>\n");
+    QTest::newRow("identifiers two blanks apart")
+        << QByteArray("References: <a@b>  <c@d>\n") << QByteArray("References: <a@b> <c@d>\n");
+    QTest::newRow("an identifier with a comment")
+        << QByteArray("Message-ID: <a@b> (mailer)\n") << QByteArray("Message-ID: <a@b>\n");
+    QTest::newRow("an identifier with a quoted local part")
+        << QByteArray("Message-ID: <\"a\"@b>\n") << QByteArray("Message-ID: <a@b>\n");
+    QTest::newRow("an identifier with two dots in a row")
+        << QByteArray("Message-ID: <a..b@c>\n") << QByteArray("Message-ID: <\"a..b\"@c>\n");
+    QTest::newRow("an identifier with 8-bit bytes")
+        << QByteArray("Message-ID: <caf\xc3\xa9@b>\n") << QByteArray("Message-ID: <\"caf\xc3\xa9\"@b>\n");
     QTest::newRow("a structured field") << QByteArray("to: \"A B\" <a@example.org>\n")
                                         << QByteArray("To: A B <a@example.org>\n");
 }

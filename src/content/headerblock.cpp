@@ -15,8 +15,11 @@
 #include <QVarLengthArray>
 #include <QtGlobal>
 
-#include <array>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace Velmo {
 
@@ -245,16 +248,31 @@ constexpr int maxFoldedLineLength = 78;
 
 // The bytes that the search for fold points looks at: a blank may be one, a line break ends the
 // line, and backslashes and quotes tell where a quoted string is.
-constexpr std::array<bool, 256> makeFoldSignificant()
+constexpr bool isFoldSignificant(char c) { return c == ' ' || c == '\n' || c == '\\' || c == '"'; }
+
+// The offset of the first significant byte at or behind @p from in @p data, or @p size.
+int nextFoldSignificant(const char *data, int from, int size)
 {
-    std::array<bool, 256> table {};
-    table[' '] = true;
-    table['\n'] = true;
-    table['\\'] = true;
-    table['"'] = true;
-    return table;
+    int i = from;
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; size - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, lf)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, quote)));
+        if (const int mask = _mm_movemask_epi8(found)) {
+            return i + __builtin_ctz(unsigned(mask));
+        }
+    }
+#endif
+    while (i < size && !isFoldSignificant(data[i])) {
+        ++i;
+    }
+    return i;
 }
-constexpr std::array<bool, 256> foldSignificant = makeFoldSignificant();
 
 // Where foldHeader() breaks @p header, whose first colon is at @p colon: the offsets of the
 // blanks that a line break goes in front of, in order. False, with a warning, when the folded
@@ -280,9 +298,7 @@ bool foldPoints(const QByteArray &header, int colon, Offsets &breaks)
     bool quoted = false;
     for (int i = colon + 1;; ++i) {
         const int runStart = i;
-        while (i < header.size() && !foldSignificant[uchar(data[i])]) {
-            ++i;
-        }
+        i = nextFoldSignificant(data, i, header.size());
         if (i != runStart) {
             afterBackslash = false;
         }

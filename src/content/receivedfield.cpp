@@ -9,6 +9,10 @@
 
 #include <velmo/headerparsing.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Velmo {
 
 namespace {
@@ -57,18 +61,52 @@ KnownForm formOf(int entry)
 // as it is.
 bool isPlainText(const char *value, int size)
 {
-    int word = 0;
-    char previous = 0;
-    for (const char *p = value, *const end = value + size; p != end; ++p) {
+    const char *p = value;
+    const char *const end = value + size;
+    int word = 0; // the bytes since the last blank
+    bool afterEquals = false;
+#ifdef __SSE2__
+    // 16 bytes a step: the bytes outside printable ASCII and the "=?" by masks, the words by the
+    // first and the last blank of the step.
+    const __m128i printable = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i question = _mm_set1_epi8('?');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Signed, the bytes above 127 are below the blank.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(bytes, printable), _mm_cmpeq_epi8(bytes, del));
+        const unsigned equalsAt = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals)));
+        const unsigned questionAt = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, question)));
+        if (_mm_movemask_epi8(outside) != 0 || (((equalsAt << 1) | unsigned(afterEquals)) & questionAt) != 0) {
+            return false;
+        }
+        afterEquals = (equalsAt >> 15) != 0;
+        const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank)));
+        if (blanks == 0) {
+            word += 16;
+        } else {
+            if (word + __builtin_ctz(blanks) > longestRawWord) {
+                return false;
+            }
+            word = 15 - (31 - __builtin_clz(blanks));
+        }
+        if (word > longestRawWord) {
+            return false;
+        }
+    }
+#endif
+    for (; p != end; ++p) {
         const char c = *p;
-        if (c < 0x20 || c > 0x7E || (c == '?' && previous == '=')) {
+        if (c < 0x20 || c > 0x7E || (c == '?' && afterEquals)) {
             return false;
         }
         word = c == ' ' ? 0 : word + 1;
         if (word > longestRawWord) {
             return false;
         }
-        previous = c;
+        afterEquals = c == '=';
     }
     return true;
 }

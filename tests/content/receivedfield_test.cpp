@@ -69,6 +69,8 @@ class ReceivedFieldTest : public QObject
 private Q_SLOTS:
     void writtenAsItsObjectWould_data();
     void writtenAsItsObjectWould();
+    void sameAsObjectsAtStepBoundaries_data();
+    void sameAsObjectsAtStepBoundaries();
     void corpusWrittenAsItsObjectsWould_data();
     void corpusWrittenAsItsObjectsWould();
 };
@@ -147,6 +149,31 @@ void ReceivedFieldTest::writtenAsItsObjectWould()
     written += "Content-Type: text/plain; charset=\"us-ascii\"\n";
     QCOMPARE(assembledHead(received, true), written);
     QCOMPARE(assembledHead(received, false), written);
+}
+
+// The values are checked 16 bytes a step: what decides must count wherever it stands.
+void ReceivedFieldTest::sameAsObjectsAtStepBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("received");
+
+    const QByteArray fifteen(15, 'x');
+    QTest::newRow("=? across two steps") << "X-Eq: " + fifteen + "=?y\n";
+    QTest::newRow("=? in the bytes behind the steps") << "X-Eq: " + fifteen + fifteen + "a=?\n";
+    QTest::newRow("8-bit byte in the second step") << "X-Text: " + fifteen + "ab\xe9\n";
+    QTest::newRow("DEL in a step") << "X-Text: " + fifteen + fifteen + "\x7f" + fifteen + '\n';
+    QTest::newRow("a word of 901 bytes") << "X-Word: " + QByteArray(901, 'w') + '\n';
+    QTest::newRow("a word of 901 bytes behind blanks") << "X-Word: a b " + QByteArray(901, 'w') + " c\n";
+    QTest::newRow("a word of 901 bytes ending a step")
+        << "X-Word: " + QByteArray(5, 'w') + ' ' + QByteArray(901, 'w') + '\n';
+    QTest::newRow("words of 900 bytes") << "X-Word: " + QByteArray(900, 'w') + ' ' + QByteArray(900, 'w') + '\n';
+    QTest::newRow("quotes and backslashes where the folds fall")
+        << "X-Quoted: " + QByteArray("\"a, b\\\" c\", ").repeated(12) + "end\n";
+}
+
+void ReceivedFieldTest::sameAsObjectsAtStepBoundaries()
+{
+    QFETCH(QByteArray, received);
+    QCOMPARE(assembledHead(received, false), assembledHead(received, true));
 }
 
 void ReceivedFieldTest::corpusWrittenAsItsObjectsWould_data()

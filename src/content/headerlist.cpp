@@ -87,6 +87,16 @@ int HeaderList::indexOf(const char *type, int from) const
     return -1;
 }
 
+bool HeaderList::hasUnreadField(const char *type) const
+{
+    for (int at = indexOf(type); at >= 0; at = indexOf(type, at + 1)) {
+        if (!m_entries.at(at).object) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int HeaderList::indexOf(const Headers::Base *h) const
 {
     if (!h) {

@@ -45,6 +45,8 @@ public:
 
     /** The index of the first header at or after @p from named @p type (ignoring case), or -1. */
     int indexOf(const char *type, int from = 0) const;
+    /** True when a header named @p type (ignoring case) is a field that was never read. */
+    bool hasUnreadField(const char *type) const;
     /** The index of the object @p h, or -1. */
     int indexOf(const Headers::Base *h) const;
     /** True when the @p i-th header is a MIME header (its name begins with "Content-"). */

@@ -2,6 +2,8 @@
 
 // An RFC 5322 message: the top-level entity with the message headers.
 
+#include "content/content_p.h"
+
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
@@ -24,8 +26,14 @@ QByteArray Message::assembleHeaders()
 {
     // RFC 5322 3.6: "Date" and "From" are required (an empty one is still left out of the head);
     // RFC 2045 4: a MIME message says "MIME-Version: 1.0".
-    header<Headers::Date>(true);
-    header<Headers::From>(true);
+    // A field that was never read becomes an object of its name's class, so it is the header
+    // sought without being made.
+    if (!d_ptr->headers.hasUnreadField(Headers::Date::staticType())) {
+        header<Headers::Date>(true);
+    }
+    if (!d_ptr->headers.hasUnreadField(Headers::From::staticType())) {
+        header<Headers::From>(true);
+    }
     header<Headers::MIMEVersion>(true)->from7BitString(QByteArrayLiteral("1.0"));
     return Content::assembleHeaders();
 }

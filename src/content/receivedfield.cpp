@@ -5,6 +5,7 @@
 #include "grammar/charclasses.h"
 #include "grammar/encoders.h"
 #include "headers/headerfactory_p.h"
+#include "util/addressspecials.h"
 #include "util/sizelimits.h"
 
 #include <velmo/headerparsing.h>
@@ -22,6 +23,8 @@ enum class KnownForm {
     None,
     Text, // unstructured text (RFC 2047 5 (1)), decoded and written as text, as a Generic does
     Identifiers, // a list of msg-id (RFC 5322 3.6.4), each written as "<" addr-spec ">"
+    Mailboxes, // an address list (RFC 5322 3.4) of mailboxes, written one ", " apart
+    Path, // a Return-Path (RFC 5322 3.6.7), written as "<" addr-spec ">"
 };
 
 struct ClassForm
@@ -40,6 +43,12 @@ constexpr ClassForm classForms[] = {
     {Headers::headerNameIndex("References"), KnownForm::Identifiers},
     {Headers::headerNameIndex("In-Reply-To"), KnownForm::Identifiers},
     {Headers::headerNameIndex("Supersedes"), KnownForm::Identifiers},
+    {Headers::headerNameIndex("From"), KnownForm::Mailboxes},
+    {Headers::headerNameIndex("To"), KnownForm::Mailboxes},
+    {Headers::headerNameIndex("Cc"), KnownForm::Mailboxes},
+    {Headers::headerNameIndex("Bcc"), KnownForm::Mailboxes},
+    {Headers::headerNameIndex("Reply-To"), KnownForm::Mailboxes},
+    {Headers::headerNameIndex("Return-Path"), KnownForm::Path},
 };
 
 // The form of the fields of the class of the entry @p entry of headerNames (-1: a Generic).
@@ -151,8 +160,80 @@ bool isPlainIdentifierList(const char *value, int size)
     }
 }
 
+// Moves @p p past an addr-spec of two dot-atom-texts; false when none begins there.
+bool skipPlainAddrSpec(const char *&p, const char *end)
+{
+    return skipDotAtom(p, end) && p != end && *p++ == '@' && skipDotAtom(p, end);
+}
+
+// Moves @p p past a display name of atoms one blank apart that the phrase writer leaves as it
+// is (no character it quotes: no address special, '=' among them; no word longer than
+// longestRawWord), and the " <" behind it; false when none begins there.
+bool skipPlainDisplayName(const char *&p, const char *end)
+{
+    for (;;) {
+        const char *const atom = p;
+        while (p != end && CharClasses::isAText(*p) && !isAddressSpecial(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        if (p == atom || p - atom > longestRawWord || end - p < 2 || *p++ != ' ') {
+            return false;
+        }
+        if (*p == '<') {
+            ++p;
+            return true;
+        }
+    }
+}
+
+// True when @p value is mailboxes one ", " apart, each an addr-spec of dot-atom-texts or a
+// plain display name and such an addr-spec in angle brackets: the names and addresses read back
+// as they stand, and the object writes them in that form.
+bool isPlainMailboxList(const char *value, int size)
+{
+    const char *p = value;
+    const char *const end = value + size;
+    for (;;) {
+        const char *const mailbox = p;
+        if (!skipPlainAddrSpec(p, end) || (p != end && *p != ',')) {
+            p = mailbox;
+            if (!skipPlainDisplayName(p, end) || !skipPlainAddrSpec(p, end) || p == end || *p++ != '>') {
+                return false;
+            }
+        }
+        if (p == end) {
+            return true;
+        }
+        if (end - p < 3 || *p++ != ',' || *p++ != ' ') {
+            return false;
+        }
+    }
+}
+
 // RFC 5322 2.1.1: what foldHeader() leaves as it is.
 constexpr int maxUnfoldedLine = 78;
+
+// True when the object of a field of @p form writes the value @p value back unchanged.
+bool hasKnownRendering(KnownForm form, const char *value, int size)
+{
+    switch (form) {
+    case KnownForm::Text:
+        return isPlainText(value, size);
+    case KnownForm::Identifiers:
+        return isPlainIdentifierList(value, size);
+    case KnownForm::Mailboxes:
+        return isPlainMailboxList(value, size);
+    case KnownForm::Path: {
+        // "<" addr-spec ">", with an addr-spec as the mailboxes have.
+        const char *p = value;
+        const char *const end = value + size;
+        return p != end && *p++ == '<' && skipPlainAddrSpec(p, end) && p != end && *p++ == '>' && p == end;
+    }
+    case KnownForm::None:
+        break;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -185,8 +266,7 @@ bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head)
         value = unfolded.constData();
         valueLength = unfolded.size();
     }
-    if (form == KnownForm::Identifiers ? !isPlainIdentifierList(value, valueLength)
-                                       : !isPlainText(value, valueLength)) {
+    if (!hasKnownRendering(form, value, valueLength)) {
         return false;
     }
     if (valueLength == 0) {

@@ -15,8 +15,9 @@ namespace Velmo {
 // class's name, so the line is that name, ": " and the value, folded: text fields (a Generic,
 // or a class of unstructured text) whose value is printable ASCII that the RFC 2047 writer
 // leaves as it is (no "=?", no word longer than the writer's longest raw word; an empty value
-// gives an empty object, which assembly leaves out), and identifier fields whose value is
-// identifiers of atoms and dots, one blank apart.
+// gives an empty object, which assembly leaves out), identifier fields whose value is
+// identifiers of atoms and dots, one blank apart, address fields whose value is mailboxes of
+// such addresses and names of atoms, one ", " apart, and a Return-Path of such an address.
 bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head);
 
 } // namespace Velmo

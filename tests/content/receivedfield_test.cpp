@@ -137,6 +137,30 @@ void ReceivedFieldTest::writtenAsItsObjectWould_data()
         << QByteArray("Message-ID: <a..b@c>\n") << QByteArray("Message-ID: <\"a..b\"@c>\n");
     QTest::newRow("an identifier with 8-bit bytes")
         << QByteArray("Message-ID: <caf\xc3\xa9@b>\n") << QByteArray("Message-ID: <\"caf\xc3\xa9\"@b>\n");
+    QTest::newRow("mailboxes") << QByteArray("To: a@b.example, Ann Lee <ann.lee@c.example>, x+y@d\n")
+                               << QByteArray("To: a@b.example, Ann Lee <ann.lee@c.example>, x+y@d\n");
+    QTest::newRow("mailboxes folded, refolded")
+        << QByteArray("Cc: Alpha Beta <alpha.beta@lists.example.org>,\n\tGamma Delta <gamma.delta@lists.example.org>\n")
+        << QByteArray("Cc: Alpha Beta <alpha.beta@lists.example.org>,\n Gamma Delta <gamma.delta@lists.example.org>\n");
+    QTest::newRow("a mailbox class writes its own name")
+        << QByteArray("FROM: Ann <a@b>\n") << QByteArray("From: Ann <a@b>\n");
+    QTest::newRow("a quoted display name")
+        << QByteArray("From: \"Ann Lee\" <a@b>\n") << QByteArray("From: Ann Lee <a@b>\n");
+    QTest::newRow("an address alone in angle brackets") << QByteArray("To: <a@b>\n") << QByteArray("To: a@b\n");
+    QTest::newRow("mailboxes without a blank after the comma")
+        << QByteArray("To: a@b,c@d\n") << QByteArray("To: a@b, c@d\n");
+    QTest::newRow("an encoded display name")
+        << QByteArray("From: =?UTF-8?Q?Zo=C3=AB?= <z@b>\n") << QByteArray("From: =?ISO-8859-1?Q?Zo=EB?= <z@b>\n");
+    QTest::newRow("a display name that looks encoded")
+        << QByteArray("From: a=?b <z@b>\n") << QByteArray("From: =?ISO-8859-1?Q?a=3D=3Fb?= <z@b>\n");
+    QTest::newRow("a display name with =")
+        << QByteArray("From: Ann=Lee <a@b>\n") << QByteArray("From: \"Ann=Lee\" <a@b>\n");
+    QTest::newRow("a group") << QByteArray("To: team: a@b, c@d;\n") << QByteArray("To: team: a@b, c@d;\n");
+    QTest::newRow("a mailbox with a comment") << QByteArray("To: a@b (Ann)\n") << QByteArray("To: Ann <a@b>\n");
+    QTest::newRow("a path") << QByteArray("Return-Path: <bounce+x=y@b.example>\n")
+                            << QByteArray("Return-Path: <bounce+x=y@b.example>\n");
+    QTest::newRow("a path without angle brackets")
+        << QByteArray("return-path: a@b\n") << QByteArray("Return-Path: <a@b>\n");
     QTest::newRow("a structured field") << QByteArray("to: \"A B\" <a@example.org>\n")
                                         << QByteArray("To: A B <a@example.org>\n");
 }

@@ -217,7 +217,8 @@ public:
     /**
      * Appends @p message (LF line ends). The envelope line gets @p sender, or when it is empty
      * the address of the message's Return-Path, else of its first From mailbox, else
-     * "MAILER-DAEMON" (blanks and controls in it become '_'), and @p date in UTC, or the
+     * "MAILER-DAEMON", which a bounce's null Return-Path "<>" also gives (blanks and controls
+     * in the sender become '_'), and @p date in UTC, or the
      * current time when it is invalid. False when the device fails (see errorString()); the
      * mbox may then end in part of the message.
      */

@@ -36,6 +36,9 @@ QByteArray senderOf(const QByteArray &message)
     const QByteArray head = headOf(message);
     Headers::ReturnPath returnPath;
     returnPath.from7BitString(extractHeader(head, "Return-Path"));
+    if (returnPath.isNullPath()) {
+        return QByteArray(); // a bounce: its envelope sender is the mailer daemon
+    }
     QString address = returnPath.mailbox().addrSpec().asString();
     if (address.isEmpty()) {
         Headers::From from;

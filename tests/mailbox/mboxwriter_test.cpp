@@ -100,9 +100,12 @@ void MboxWriterTest::envelopeLine_data()
                                   << QByteArray("From x@example.net Tue Dec 22 10:00:00 2026");
     QTest::newRow("Return-Path") << head << QByteArray() << written
                                  << QByteArray("From bounce@example.org Tue Dec 22 10:00:00 2026");
-    QTest::newRow("empty Return-Path, From")
-        << QByteArray("Return-Path: <>\r\nFrom: =?utf-8?q?J=C3=B6rg?= <j@example.org>, k@example.org\r\n\r\n")
-        << QByteArray() << written << QByteArray("From j@example.org Tue Dec 22 10:00:00 2026");
+    QTest::newRow("no Return-Path, From")
+        << QByteArray("From: =?utf-8?q?J=C3=B6rg?= <j@example.org>, k@example.org\r\n\r\n") << QByteArray() << written
+        << QByteArray("From j@example.org Tue Dec 22 10:00:00 2026");
+    QTest::newRow("null Return-Path: a bounce")
+        << QByteArray("Return-Path: <>\r\nFrom: Mail Delivery System <postmaster@example.org>\r\n\r\n") << QByteArray()
+        << written << QByteArray("From MAILER-DAEMON Tue Dec 22 10:00:00 2026");
     QTest::newRow("From in the body only") << QByteArray("Subject: a\n\nFrom: a@example.org\n") << QByteArray()
                                            << written << QByteArray("From MAILER-DAEMON Tue Dec 22 10:00:00 2026");
     QTest::newRow("blanks and line breaks in the sender")

@@ -255,13 +255,14 @@ QByteArray Content::assembleHeaders()
     HeaderList &headers = d_ptr->headers;
     for (int i = 0; i < headers.size(); ++i) {
         // A field nobody read is written without its object where its text tells what that
-        // object would write.
+        // object would write; a header the library added and nobody asked for is written by
+        // its prototype (view).
         const QByteArray *source = nullptr;
         int start = 0;
         if (headers.unreadField(i, source, start) && appendFieldAsReceived(*source, start, head)) {
             continue;
         }
-        const Headers::Base *h = headers.at(i);
+        const Headers::Base *h = headers.view(i);
         if (h->isEmpty()) {
             continue;
         }

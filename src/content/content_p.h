@@ -55,8 +55,15 @@ public:
     // the parent links, which both set before a new entity is parsed.
     static constexpr int maxNestingDepth = 100;
 
-    // Gives @p q, which has no Content-Type, the type its place implies.
-    void setDefaultType(Content *q);
+    // Gives the entity, whose Content-Type @p empty is missing (null) or empty, the type its
+    // place implies; a missing one is added to the header list as a description only, made
+    // into an object when it is asked for.
+    void setDefaultType(Headers::ContentType *empty);
+    // The Content-Type of @p q for reading, or null without one. While nobody asked for the one
+    // the library added, it is read from the shared prototype, so reading makes no object.
+    static const Headers::ContentType *readType(Content *q);
+    // Sets the category of the Content-Type of @p q, made or only added.
+    static void setCategory(Content *q, Headers::contentCategory category);
     // Steps of Content::parse(); each returns whether it took the body over.
     bool splitMultipart(Content *q);
     bool recogniseUuencode(Content *q);

@@ -49,13 +49,14 @@ void Content::parse()
         d->extras->bodyAsMessage.reset();
     }
 
-    Headers::ContentType *ct = contentType(true);
-    if (ct->isEmpty()) {
-        d->setDefaultType(this);
+    Headers::ContentType *given = contentType(false);
+    if (!given || given->isEmpty()) {
+        d->setDefaultType(given);
     }
     // The list is kept at its size: most entities never get another header.
     d->headers.squeeze();
 
+    const Headers::ContentType *ct = ContentData::readType(this);
     if (ct->isText()) {
         if (holdsPlainText(this) && !d->recogniseUuencode(this)) {
             d->recogniseYenc(this);
@@ -70,8 +71,8 @@ void Content::parse()
         if (!d->splitMultipart(this)) {
             // RFC 2046 5.1.7 treats an unrecognised multipart as "multipart/mixed"; without a
             // boundary or delimiter there are no parts, so the body is shown as text.
-            ct->setMimeType("text/plain");
-            ct->setCharset("US-ASCII");
+            given->setMimeType("text/plain");
+            given->setCharset("US-ASCII");
         }
     } else if (bodyIsMessage()) {
         d->parseEncapsulatedMessage(this);
@@ -80,15 +81,32 @@ void Content::parse()
 
 // RFC 2045 5.2: without a Content-Type an entity is plain US-ASCII text; RFC 2046 5.1.5: a part of
 // a "multipart/digest" is a message.
-void ContentData::setDefaultType(Content *q)
+void ContentData::setDefaultType(Headers::ContentType *empty)
 {
-    Headers::ContentType *ct = q->contentType(true);
-    const Headers::ContentType *container = parent ? parent->contentType(false) : nullptr;
-    if (container && container->isMultipart() && container->isSubtype("digest")) {
-        ct->setMimeType(Message::mimeType());
-        return;
+    const Headers::ContentType *container = parent ? readType(parent) : nullptr;
+    const AddedHeader kind = container && container->isMultipart() && container->isSubtype("digest")
+        ? AddedHeader::Message
+        : AddedHeader::PlainText;
+    if (!empty) {
+        headers.add(kind);
+    } else if (kind == AddedHeader::Message) {
+        empty->setMimeType(Message::mimeType());
+    } else {
+        Headers::ContentTypePrivate::setPlainUsAscii(empty);
     }
-    Headers::ContentTypePrivate::setPlainUsAscii(ct);
+}
+
+const Headers::ContentType *ContentData::readType(Content *q)
+{
+    const Headers::ContentType *added = q->d_ptr->headers.addedContentType();
+    return added ? added : q->contentType(false);
+}
+
+void ContentData::setCategory(Content *q, Headers::contentCategory category)
+{
+    if (!q->d_ptr->headers.setAddedCategory(category)) {
+        q->contentType(true)->setCategory(category);
+    }
 }
 
 int ContentData::depth() const
@@ -135,7 +153,7 @@ bool ContentData::splitMultipart(Content *q)
         cd->frozen = frozen;
         child->parse();
         // Set after the child's own parse, so a nested multipart is marked as a child too.
-        child->contentType(true)->setCategory(category);
+        setCategory(child, category);
         x.children.append(child);
     }
     return true;
@@ -144,7 +162,7 @@ bool ContentData::splitMultipart(Content *q)
 bool Content::bodyIsMessage() const
 {
     // Looked up without creating the header, so this stays a const query.
-    const Headers::ContentType *ct = const_cast<Content *>(this)->contentType(false);
+    const Headers::ContentType *ct = ContentData::readType(const_cast<Content *>(this));
     if (!ct) {
         return false;
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 
 // The header list of an entity: the fields of the received head, each read into its header
-// object on first use, and the objects callers added.
+// object on first use, the headers the library added, made on first use too, and the objects
+// callers added.
 
 #include "content/headerlist.h"
 
@@ -39,17 +40,103 @@ void HeaderList::clear()
     m_entries.clear();
     m_source.clear();
     m_unread = 0;
+    m_last = 0;
+}
+
+// Four categories fit in the two low bits; the kind stands above them.
+int HeaderList::addedCode(AddedHeader kind, Headers::contentCategory category)
+{
+    return int(kind) << 2 | (int(category) & 3);
+}
+
+AddedHeader HeaderList::addedKind(int code) { return AddedHeader(code >> 2); }
+
+Headers::contentCategory HeaderList::addedCategory(int code) { return Headers::contentCategory(code & 3); }
+
+HeaderList::Entry HeaderList::entryAt(int i) const
+{
+    return i < m_entries.size() ? m_entries.at(i) : Entry {nullptr, addedStart, m_last - 1};
+}
+
+HeaderList::Name HeaderList::nameOf(const Entry &entry) const
+{
+    if (isAdded(entry)) {
+        const char *name = addedHeaderName(addedKind(entry.nameLength));
+        return {name, std::strlen(name)};
+    }
+    return {m_source.constData() + entry.start, size_t(entry.nameLength)};
+}
+
+void HeaderList::settle()
+{
+    if (m_last) {
+        // An entity asked for its default Content-Type alone gets a list of one.
+        if (m_entries.isEmpty()) {
+            m_entries.reserve(1);
+        }
+        m_entries.append(entryAt(m_entries.size()));
+        m_last = 0;
+    }
+}
+
+void HeaderList::append(Headers::Base *h)
+{
+    settle();
+    m_entries.append({h, 0, 0});
+}
+
+void HeaderList::add(AddedHeader kind, Headers::contentCategory category)
+{
+    settle();
+    m_last = 1 + addedCode(kind, category);
+}
+
+const Headers::ContentType *HeaderList::addedContentType() const
+{
+    if (!m_last) {
+        return nullptr;
+    }
+    const AddedHeader kind = addedKind(m_last - 1);
+    if (kind != AddedHeader::PlainText && kind != AddedHeader::Message) {
+        return nullptr;
+    }
+    return static_cast<const Headers::ContentType *>(&addedHeaderPrototype(kind));
+}
+
+bool HeaderList::setAddedCategory(Headers::contentCategory category)
+{
+    if (!addedContentType()) {
+        return false;
+    }
+    m_last = 1 + addedCode(addedKind(m_last - 1), category);
+    return true;
 }
 
 Headers::Base *HeaderList::at(int i)
 {
+    if (i == m_entries.size()) {
+        settle();
+    }
     Entry &entry = m_entries[i];
     if (!entry.object) {
-        int end = 0;
-        entry.object = readFieldAt(m_source, entry.start, end);
-        fieldDone();
+        if (isAdded(entry)) {
+            entry.object = makeAddedHeader(addedKind(entry.nameLength), addedCategory(entry.nameLength));
+        } else {
+            int end = 0;
+            entry.object = readFieldAt(m_source, entry.start, end);
+            fieldDone();
+        }
     }
     return entry.object;
+}
+
+const Headers::Base *HeaderList::view(int i)
+{
+    const Entry entry = entryAt(i);
+    if (!entry.object && isAdded(entry)) {
+        return &addedHeaderPrototype(addedKind(entry.nameLength));
+    }
+    return at(i);
 }
 
 void HeaderList::fieldDone()
@@ -62,25 +149,32 @@ void HeaderList::fieldDone()
 QVector<Headers::Base *> HeaderList::objects()
 {
     QVector<Headers::Base *> all;
-    all.reserve(m_entries.size());
-    for (int i = 0; i < m_entries.size(); ++i) {
+    all.reserve(size());
+    for (int i = 0; i < size(); ++i) {
         all.append(at(i));
     }
     return all;
 }
 
 // An unread field is named as its object would be: the factory's class for a name has that name
-// in another case, and a Generic keeps the name as it stands. Field names hold no NUL.
+// in another case, and a Generic keeps the name as it stands; an added header has its class's
+// name. Field names hold no NUL.
 int HeaderList::indexOf(const char *type, int from) const
 {
     if (!type) {
         return -1;
     }
     const size_t length = std::strlen(type);
-    for (int i = from; i < m_entries.size(); ++i) {
-        const Entry &entry = m_entries.at(i);
-        if (entry.object ? entry.object->is(type)
-                         : Headers::asciiEqualsIgnoreCase(nameOf(entry), size_t(entry.nameLength), type, length)) {
+    for (int i = from; i < size(); ++i) {
+        const Entry entry = entryAt(i);
+        if (entry.object) {
+            if (entry.object->is(type)) {
+                return i;
+            }
+            continue;
+        }
+        const Name name = nameOf(entry);
+        if (Headers::asciiEqualsIgnoreCase(name.data, name.size, type, length)) {
             return i;
         }
     }
@@ -90,7 +184,7 @@ int HeaderList::indexOf(const char *type, int from) const
 bool HeaderList::hasUnreadField(const char *type) const
 {
     for (int at = indexOf(type); at >= 0; at = indexOf(type, at + 1)) {
-        if (!m_entries.at(at).object) {
+        if (!entryAt(at).object) {
             return true;
         }
     }
@@ -112,20 +206,23 @@ int HeaderList::indexOf(const Headers::Base *h) const
 
 bool HeaderList::isMimeHeader(int i) const
 {
-    const Entry &entry = m_entries.at(i);
+    const Entry entry = entryAt(i);
     if (entry.object) {
         return entry.object->isMimeHeader();
     }
     static constexpr char prefix[] = "Content-";
-    return Headers::asciiStartsWithIgnoreCase(nameOf(entry), size_t(entry.nameLength), prefix, sizeof(prefix) - 1);
+    const Name name = nameOf(entry);
+    return Headers::asciiStartsWithIgnoreCase(name.data, name.size, prefix, sizeof(prefix) - 1);
 }
 
 QByteArray HeaderList::lowerCaseName(int i) const
 {
-    const Entry &entry = m_entries.at(i);
-    const QByteArray name
-        = entry.object ? QByteArray(entry.object->type()) : QByteArray(nameOf(entry), entry.nameLength);
-    return name.toLower();
+    const Entry entry = entryAt(i);
+    if (entry.object) {
+        return QByteArray(entry.object->type()).toLower();
+    }
+    const Name name = nameOf(entry);
+    return QByteArray(name.data, int(name.size)).toLower();
 }
 
 Headers::Base *HeaderList::take(int i)
@@ -137,17 +234,19 @@ Headers::Base *HeaderList::take(int i)
 
 void HeaderList::remove(int i)
 {
+    settle();
     const Entry entry = m_entries.at(i);
     m_entries.remove(i);
     if (entry.object) {
         delete entry.object;
-    } else {
+    } else if (!isAdded(entry)) {
         fieldDone();
     }
 }
 
 void HeaderList::removeMarked(const QVector<bool> &doomed)
 {
+    settle();
     int kept = 0;
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry entry = m_entries.at(i);
@@ -155,7 +254,7 @@ void HeaderList::removeMarked(const QVector<bool> &doomed)
             m_entries[kept++] = entry;
         } else if (entry.object) {
             delete entry.object;
-        } else {
+        } else if (!isAdded(entry)) {
             fieldDone();
         }
     }
@@ -165,6 +264,7 @@ void HeaderList::removeMarked(const QVector<bool> &doomed)
 // The objects are made first, since the fields of one list lie in its own head.
 void HeaderList::moveMimeHeadersTo(HeaderList &to)
 {
+    settle();
     int kept = 0;
     for (int i = 0; i < m_entries.size(); ++i) {
         if (isMimeHeader(i)) {
@@ -178,6 +278,7 @@ void HeaderList::moveMimeHeadersTo(HeaderList &to)
 
 void HeaderList::moveAllTo(HeaderList &to)
 {
+    settle();
     to.m_entries.reserve(to.m_entries.size() + m_entries.size());
     for (int i = 0; i < m_entries.size(); ++i) {
         to.append(at(i));

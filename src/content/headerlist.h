@@ -3,8 +3,12 @@
 
 // The header list of an entity. Internal to the library.
 
+#include "content/addedheader.h"
+
 #include <QByteArray>
 #include <QVector>
+
+#include <cstddef>
 
 namespace Velmo {
 
@@ -17,6 +21,10 @@ class Base;
  * lie; the object of a field is made the first time it is asked for, from the head as it was
  * read, so a field that nobody reads costs no object. A field's name is compared where it lies
  * in the head, so finding a field by name makes only the objects of that name.
+ *
+ * A header that the library adds (AddedHeader) is only described until it is asked for; the last
+ * one added, as long as nothing follows it, is held outside the list, so that an entity whose
+ * only header is its default Content-Type has no list at all.
  *
  * What a caller sees is the same as if every object had been made at once: the same list, in the
  * same order, the objects the same. Only the notes that reading a value logs come when the object
@@ -36,16 +44,26 @@ public:
     void clear();
     /** Makes the list no larger than what it holds: most entities never get another header. */
     void squeeze() { m_entries.squeeze(); }
+    /** Makes room for @p n headers, those held outside the list included. */
+    void reserve(int n) { m_entries.reserve(n); }
 
-    int size() const { return m_entries.size(); }
+    int size() const { return m_entries.size() + (m_last ? 1 : 0); }
     /** The object of the @p i-th header, made when it is asked for the first time. */
     Headers::Base *at(int i);
+    /**
+     * The @p i-th header for reading: its object, made if need be, or for an added header that
+     * nobody asked for the shared prototype it would be made from.
+     */
+    const Headers::Base *view(int i);
     /** Every object, in order (all of them made). */
     QVector<Headers::Base *> objects();
 
     /** The index of the first header at or after @p from named @p type (ignoring case), or -1. */
     int indexOf(const char *type, int from = 0) const;
-    /** True when a header named @p type (ignoring case) is a field that was never read. */
+    /**
+     * True when a header named @p type (ignoring case) has no object yet: a field that was never
+     * read, or a header the library added that nobody asked for.
+     */
     bool hasUnreadField(const char *type) const;
     /** The index of the object @p h, or -1. */
     int indexOf(const Headers::Base *h) const;
@@ -55,16 +73,22 @@ public:
      *  yet; @p source is then that head and @p start where the field begins in it. */
     bool unreadField(int i, const QByteArray *&source, int &start) const
     {
-        const Entry &entry = m_entries.at(i);
+        const Entry entry = entryAt(i);
         source = &m_source;
         start = entry.start;
-        return !entry.object;
+        return !entry.object && !isAdded(entry);
     }
     /** The name of the @p i-th header in lower case (empty for a Generic without a name). */
     QByteArray lowerCaseName(int i) const;
 
     /** Appends @p h, which the list then owns. */
-    void append(Headers::Base *h) { m_entries.append({h, 0, 0}); }
+    void append(Headers::Base *h);
+    /** Appends the header @p kind, described only; a Content-Type gets @p category when made. */
+    void add(AddedHeader kind, Headers::contentCategory category = Headers::CatStandalone);
+    /** The prototype of the last header when it is an added Content-Type nobody asked for, or null. */
+    const Headers::ContentType *addedContentType() const;
+    /** Sets the category of the added Content-Type addedContentType() finds; false without one. */
+    bool setAddedCategory(Headers::contentCategory category);
     /** Removes the @p i-th header and hands its object, made if need be, to the caller. */
     Headers::Base *take(int i);
     /** Removes the @p i-th header and deletes its object. */
@@ -79,12 +103,28 @@ public:
 private:
     struct Entry
     {
-        Headers::Base *object; // owned; null while the field is unread
-        int start; // where the field begins in m_source
-        int nameLength;
+        Headers::Base *object; // owned; null while the field is unread or the added header undescribed
+        int start; // where the field begins in m_source; addedStart for an added header
+        int nameLength; // of a field of m_source; the code of an added header (addedCode)
     };
-    // The name of an unread field, where it lies in the head.
-    const char *nameOf(const Entry &entry) const { return m_source.constData() + entry.start; }
+    struct Name
+    {
+        const char *data;
+        size_t size;
+    };
+    static constexpr int addedStart = -1;
+    // An added header's kind and category in one number, as Entry::nameLength and m_last hold it.
+    static int addedCode(AddedHeader kind, Headers::contentCategory category);
+    static AddedHeader addedKind(int code);
+    static Headers::contentCategory addedCategory(int code);
+    static bool isAdded(const Entry &entry) { return entry.start == addedStart; }
+
+    // The @p i-th entry, the last added header held outside the list included.
+    Entry entryAt(int i) const;
+    // The name of an unread field, where it lies in the head, or of an added header.
+    Name nameOf(const Entry &entry) const;
+    // Moves the last added header into the list, so that the list holds every entry.
+    void settle();
     // Counts a field as read, or as removed unread.
     void fieldDone();
 
@@ -92,6 +132,8 @@ private:
     // The head that the unread fields lie in; let go once every field is read.
     QByteArray m_source;
     int m_unread = 0;
+    // 1 + the code of the last added header while it follows every entry of m_entries; else 0.
+    int m_last = 0;
 };
 
 } // namespace Velmo

@@ -22,19 +22,39 @@ Message::~Message() = default;
 
 QByteArray Message::mimeType() { return QByteArrayLiteral("message/rfc822"); }
 
+namespace {
+
+// Adds the header @p kind when @p headers hold none of its name, as a description, which costs
+// no object until it is asked for; false when there is one.
+bool addIfMissing(HeaderList &headers, AddedHeader kind)
+{
+    if (headers.indexOf(addedHeaderName(kind)) >= 0) {
+        return false;
+    }
+    headers.add(kind);
+    return true;
+}
+
+} // namespace
+
 QByteArray Message::assembleHeaders()
 {
     // RFC 5322 3.6: "Date" and "From" are required (an empty one is still left out of the head);
-    // RFC 2045 4: a MIME message says "MIME-Version: 1.0".
-    // A field that was never read becomes an object of its name's class, so it is the header
-    // sought without being made.
-    if (!d_ptr->headers.hasUnreadField(Headers::Date::staticType())) {
+    // RFC 2045 4: a MIME message says "MIME-Version: 1.0". A header of the name that is no object
+    // of the class (a Generic a caller appended) gets one of the class behind it; a field that
+    // was never read, or a header added before, becomes an object of its name's class, so it is
+    // the header sought without being made.
+    HeaderList &headers = d_ptr->headers;
+    headers.reserve(headers.size() + 3);
+    if (!addIfMissing(headers, AddedHeader::Date) && !headers.hasUnreadField(Headers::Date::staticType())) {
         header<Headers::Date>(true);
     }
-    if (!d_ptr->headers.hasUnreadField(Headers::From::staticType())) {
+    if (!addIfMissing(headers, AddedHeader::From) && !headers.hasUnreadField(Headers::From::staticType())) {
         header<Headers::From>(true);
     }
-    header<Headers::MIMEVersion>(true)->from7BitString(QByteArrayLiteral("1.0"));
+    if (!addIfMissing(headers, AddedHeader::MimeVersion)) {
+        header<Headers::MIMEVersion>(true)->from7BitString(QByteArrayLiteral("1.0"));
+    }
     return Content::assembleHeaders();
 }
 

@@ -75,6 +75,10 @@ private Q_SLOTS:
     void fieldsComeFromTheHeadAsParsed();
     void readingOrderChangesNothing();
     void treeEditsMoveUnreadFields();
+    void defaultTypes_data();
+    void defaultTypes();
+    void editsOfADefaultType();
+    void fieldsThatAssemblyAdds();
 };
 
 // Parsing reads only the MIME fields; looking for a field by name reads none of another name.
@@ -225,6 +229,115 @@ void HeaderListTest::treeEditsMoveUnreadFields()
         QByteArrayList({"Subject", "X-A", "Content-Transfer-Encoding", "Content-Type", "Content-ID"}));
     QCOMPARE(m->contentType(false)->mimeType(), QByteArray("text/plain"));
     QCOMPARE(m->contentID(false)->identifier(), QByteArray("id@x"));
+}
+
+// An entity without Content-Type has the one its place gives it, an object like any other once it
+// is asked for: in the list, found by name, written by assembly.
+void HeaderListTest::defaultTypes_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QByteArray>("assembled");
+
+    const QByteArray plain = "Content-Type: text/plain; charset=\"us-ascii\"\n";
+    QTest::newRow("message") << QByteArray("Subject: s\n\nbody\n") << QByteArray("text/plain")
+                             << int(Headers::CatStandalone) << "Subject: s\n" + plain + "MIME-Version: 1.0\n";
+    QTest::newRow("part of a mixed") << QByteArray("X-A: 1\n\nbody\n") << QByteArray("text/plain")
+                                     << int(Headers::CatMultipartChild) << "X-A: 1\n" + plain;
+    QTest::newRow("part of an alternative")
+        << QByteArray("\nbody\n") << QByteArray("text/plain") << int(Headers::CatAlternativeChild) << plain;
+    QTest::newRow("part of a digest") << QByteArray("\nSubject: inner\n\nbody\n") << QByteArray("message/rfc822")
+                                      << int(Headers::CatMultipartChild)
+                                      << QByteArray("Content-Type: message/rfc822\n");
+    QTest::newRow("empty Content-Type in a digest")
+        << QByteArray("Content-Type:\n\nSubject: inner\n\nbody\n") << QByteArray("message/rfc822")
+        << int(Headers::CatMultipartChild) << QByteArray("Content-Type: message/rfc822\n");
+}
+
+void HeaderListTest::defaultTypes()
+{
+    QFETCH(QByteArray, raw);
+    const QByteArray tag = QTest::currentDataTag();
+    std::unique_ptr<Message> m;
+    Content *c = nullptr;
+    if (tag == "message") {
+        m = TestSupport::parsed<Message>(raw);
+        c = m.get();
+    } else {
+        const QByteArray subtype = tag.contains("alternative") ? "alternative"
+            : tag.contains("digest")                           ? "digest"
+                                                               : "mixed";
+        m = TestSupport::parsed<Message>(
+            "Content-Type: multipart/" + subtype + "; boundary=b\n\n--b\n" + raw + "--b\n\n--b--\n");
+        QCOMPARE(m->contents().size(), 2);
+        c = m->contents().at(0);
+    }
+    const bool digest = tag.contains("digest");
+    QCOMPARE(c->bodyIsMessage(), digest);
+    QCOMPARE(bool(c->bodyAsMessage()), digest);
+    QVERIFY(c->hasHeader("content-TYPE"));
+    Headers::ContentType *ct = c->contentType(false);
+    QVERIFY(ct);
+    QCOMPARE(c->headerByType("Content-Type"), ct);
+    QCOMPARE(c->headers().last(), ct);
+    QTEST(ct->mimeType(), "mimeType");
+    QTEST(int(ct->category()), "category");
+    QCOMPARE(ct->parameter(QStringLiteral("charset")), digest ? QString() : QStringLiteral("us-ascii"));
+    QCOMPARE(c->contentType(true), ct);
+    m->assemble();
+    QTEST(c->head(), "assembled");
+}
+
+// Each entity gets a Content-Type of its own: a change to one changes no other, and removing the
+// default leaves the entity without one.
+void HeaderListTest::editsOfADefaultType()
+{
+    auto m = TestSupport::parsed<Message>(
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--b\n\ntwo\n--b\n\nthree\n--b--\n");
+    const QVector<Content *> parts = m->contents();
+    QCOMPARE(parts.size(), 3);
+    parts.at(0)->contentType()->setMimeType("text/html");
+    parts.at(0)->contentType()->setCharset("utf-8");
+    QVERIFY(parts.at(1)->removeHeader("Content-Type"));
+    QVERIFY(!parts.at(1)->hasHeader("Content-Type"));
+    auto *subject = new Headers::Subject;
+    subject->fromUnicodeString(QStringLiteral("third"), "us-ascii");
+    parts.at(2)->appendHeader(subject);
+    QCOMPARE(names(parts.at(2)->headers()), QByteArrayList({"Content-Type", "Subject"}));
+    QCOMPARE(parts.at(2)->contentType(false)->mimeType(), QByteArray("text/plain"));
+    m->assemble();
+    QCOMPARE(m->encodedContent(),
+        QByteArray("Content-Type: multipart/mixed; boundary=\"b\"\nMIME-Version: 1.0\n\n"
+                   "--b\nContent-Type: text/html; charset=\"utf-8\"\n\none\n"
+                   "--b\n\ntwo\n"
+                   "--b\nContent-Type: text/plain; charset=\"us-ascii\"\nSubject: third\n\nthree\n--b--\n"));
+}
+
+// Assembly gives a message Date, From and MIME-Version; the empty Date and From stay out of the
+// head but are headers of the message all the same, after the Content-Type.
+void HeaderListTest::fieldsThatAssemblyAdds()
+{
+    auto m = TestSupport::parsed<Message>("Subject: s\nMIME-Version: 2.0\n\nbody\n");
+    m->assemble();
+    const QByteArray assembled = "Subject: s\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"us-ascii\"\n";
+    QCOMPARE(m->head(), assembled);
+    QCOMPARE(names(m->headers()), QByteArrayList({"Subject", "MIME-Version", "Content-Type", "Date", "From"}));
+
+    auto bare = TestSupport::parsed<Message>("\nbody\n");
+    bare->assemble();
+    QCOMPARE(bare->head(), QByteArray("Content-Type: text/plain; charset=\"us-ascii\"\nMIME-Version: 1.0\n"));
+    QVERIFY(bare->hasHeader("date"));
+    QVERIFY(bare->date(false) && bare->date(false)->isEmpty());
+    QVERIFY(bare->from(false) && bare->from(false)->isEmpty());
+    QCOMPARE(bare->headerByType("MIME-Version")->as7BitString(false), QByteArray("1.0"));
+    QCOMPARE(names(bare->headers()), QByteArrayList({"Content-Type", "Date", "From", "MIME-Version"}));
+    // A second assembly finds them and adds nothing.
+    bare->from(false)->fromUnicodeString(QStringLiteral("ann@example.org"), "us-ascii");
+    bare->assemble();
+    QCOMPARE(bare->head(),
+        QByteArray("Content-Type: text/plain; charset=\"us-ascii\"\nFrom: ann@example.org\nMIME-Version: 1.0\n"));
+    QCOMPARE(bare->headers().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(HeaderListTest)

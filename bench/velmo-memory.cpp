@@ -2,7 +2,7 @@
 // velmo-memory: the memory that reading and writing a message takes, per byte of the message,
 // on ordinary mail and on inputs built to make as many entities or header fields per byte as
 // the formats allow. Each input runs in a process of its own through parse, walk (contents()
-// and contentType() of every entity), decode (decodedText() of every text leaf,
+// of every entity, contentType() of every leaf), decode (decodedText() of every text leaf,
 // decodedContent() of every other leaf) and assemble (assemble() and encodedContent()).
 //
 //   velmo-memory [FILE...]     the dense inputs, then each FILE (a message, an mbox, a folder)

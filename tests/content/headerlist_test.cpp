@@ -235,55 +235,52 @@ void HeaderListTest::treeEditsMoveUnreadFields()
 // is asked for: in the list, found by name, written by assembly.
 void HeaderListTest::defaultTypes_data()
 {
+    QTest::addColumn<QByteArray>("container"); // the subtype of the multipart around, if any
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QByteArray>("mimeType");
     QTest::addColumn<int>("category");
     QTest::addColumn<QByteArray>("assembled");
 
     const QByteArray plain = "Content-Type: text/plain; charset=\"us-ascii\"\n";
-    QTest::newRow("message") << QByteArray("Subject: s\n\nbody\n") << QByteArray("text/plain")
+    const QByteArray message = "Content-Type: message/rfc822\n";
+    QTest::newRow("message") << QByteArray() << QByteArray("Subject: s\n\nbody\n") << QByteArray("text/plain")
                              << int(Headers::CatStandalone) << "Subject: s\n" + plain + "MIME-Version: 1.0\n";
-    QTest::newRow("part of a mixed") << QByteArray("X-A: 1\n\nbody\n") << QByteArray("text/plain")
-                                     << int(Headers::CatMultipartChild) << "X-A: 1\n" + plain;
-    QTest::newRow("part of an alternative")
-        << QByteArray("\nbody\n") << QByteArray("text/plain") << int(Headers::CatAlternativeChild) << plain;
-    QTest::newRow("part of a digest") << QByteArray("\nSubject: inner\n\nbody\n") << QByteArray("message/rfc822")
-                                      << int(Headers::CatMultipartChild)
-                                      << QByteArray("Content-Type: message/rfc822\n");
+    QTest::newRow("part of a mixed") << QByteArray("mixed") << QByteArray("X-A: 1\n\nbody\n")
+                                     << QByteArray("text/plain") << int(Headers::CatMultipartChild)
+                                     << "X-A: 1\n" + plain;
+    QTest::newRow("part of an alternative") << QByteArray("alternative") << QByteArray("\nbody\n")
+                                            << QByteArray("text/plain") << int(Headers::CatAlternativeChild) << plain;
+    QTest::newRow("part of a digest") << QByteArray("digest") << QByteArray("\nSubject: inner\n\nbody\n")
+                                      << QByteArray("message/rfc822") << int(Headers::CatMultipartChild) << message;
     QTest::newRow("empty Content-Type in a digest")
-        << QByteArray("Content-Type:\n\nSubject: inner\n\nbody\n") << QByteArray("message/rfc822")
-        << int(Headers::CatMultipartChild) << QByteArray("Content-Type: message/rfc822\n");
+        << QByteArray("digest") << QByteArray("Content-Type:\n\nSubject: inner\n\nbody\n")
+        << QByteArray("message/rfc822") << int(Headers::CatMultipartChild) << message;
 }
 
 void HeaderListTest::defaultTypes()
 {
+    QFETCH(QByteArray, container);
     QFETCH(QByteArray, raw);
-    const QByteArray tag = QTest::currentDataTag();
-    std::unique_ptr<Message> m;
-    Content *c = nullptr;
-    if (tag == "message") {
-        m = TestSupport::parsed<Message>(raw);
-        c = m.get();
-    } else {
-        const QByteArray subtype = tag.contains("alternative") ? "alternative"
-            : tag.contains("digest")                           ? "digest"
-                                                               : "mixed";
-        m = TestSupport::parsed<Message>(
-            "Content-Type: multipart/" + subtype + "; boundary=b\n\n--b\n" + raw + "--b\n\n--b--\n");
+    QFETCH(QByteArray, mimeType);
+    auto m = TestSupport::parsed<Message>(container.isEmpty()
+            ? raw
+            : "Content-Type: multipart/" + container + "; boundary=b\n\n--b\n" + raw + "--b\n\n--b--\n");
+    Content *c = m.get();
+    if (!container.isEmpty()) {
         QCOMPARE(m->contents().size(), 2);
         c = m->contents().at(0);
     }
-    const bool digest = tag.contains("digest");
-    QCOMPARE(c->bodyIsMessage(), digest);
-    QCOMPARE(bool(c->bodyAsMessage()), digest);
+    const bool holdsMessage = mimeType == "message/rfc822";
+    QCOMPARE(c->bodyIsMessage(), holdsMessage);
+    QCOMPARE(bool(c->bodyAsMessage()), holdsMessage);
     QVERIFY(c->hasHeader("content-TYPE"));
     Headers::ContentType *ct = c->contentType(false);
     QVERIFY(ct);
     QCOMPARE(c->headerByType("Content-Type"), ct);
     QCOMPARE(c->headers().last(), ct);
-    QTEST(ct->mimeType(), "mimeType");
+    QCOMPARE(ct->mimeType(), mimeType);
     QTEST(int(ct->category()), "category");
-    QCOMPARE(ct->parameter(QStringLiteral("charset")), digest ? QString() : QStringLiteral("us-ascii"));
+    QCOMPARE(ct->parameter(QStringLiteral("charset")), holdsMessage ? QString() : QStringLiteral("us-ascii"));
     QCOMPARE(c->contentType(true), ct);
     m->assemble();
     QTEST(c->head(), "assembled");
@@ -304,7 +301,7 @@ void HeaderListTest::editsOfADefaultType()
     auto *subject = new Headers::Subject;
     subject->fromUnicodeString(QStringLiteral("third"), "us-ascii");
     parts.at(2)->appendHeader(subject);
-    QCOMPARE(names(parts.at(2)->headers()), QByteArrayList({"Content-Type", "Subject"}));
+    QCOMPARE(TestSupport::headerNames(*parts.at(2)), QByteArrayList({"Content-Type", "Subject"}));
     QCOMPARE(parts.at(2)->contentType(false)->mimeType(), QByteArray("text/plain"));
     m->assemble();
     QCOMPARE(m->encodedContent(),
@@ -322,7 +319,7 @@ void HeaderListTest::fieldsThatAssemblyAdds()
     m->assemble();
     const QByteArray assembled = "Subject: s\nMIME-Version: 1.0\nContent-Type: text/plain; charset=\"us-ascii\"\n";
     QCOMPARE(m->head(), assembled);
-    QCOMPARE(names(m->headers()), QByteArrayList({"Subject", "MIME-Version", "Content-Type", "Date", "From"}));
+    QCOMPARE(TestSupport::headerNames(*m), QByteArrayList({"Subject", "MIME-Version", "Content-Type", "Date", "From"}));
 
     auto bare = TestSupport::parsed<Message>("\nbody\n");
     bare->assemble();
@@ -331,7 +328,7 @@ void HeaderListTest::fieldsThatAssemblyAdds()
     QVERIFY(bare->date(false) && bare->date(false)->isEmpty());
     QVERIFY(bare->from(false) && bare->from(false)->isEmpty());
     QCOMPARE(bare->headerByType("MIME-Version")->as7BitString(false), QByteArray("1.0"));
-    QCOMPARE(names(bare->headers()), QByteArrayList({"Content-Type", "Date", "From", "MIME-Version"}));
+    QCOMPARE(TestSupport::headerNames(*bare), QByteArrayList({"Content-Type", "Date", "From", "MIME-Version"}));
     // A second assembly finds them and adds nothing.
     bare->from(false)->fromUnicodeString(QStringLiteral("ann@example.org"), "us-ascii");
     bare->assemble();

@@ -58,9 +58,14 @@ struct VELMO_EXPORT RecipientStatus
         Expanded, ///< "expanded": delivered, and forwarded to the members of a list or alias
     };
 
-    /** The Original-Recipient, as the sender addressed the recipient; empty when missing. */
+    /**
+     * The Original-Recipient, as the sender addressed the recipient (the ORCPT of RFC 3461 4.2);
+     * an address of type "rfc822" has its xtext escapes decoded ("joe+2Btag@example.org" is
+     * "joe+tag@example.org"), malformed escapes kept as written. Empty when missing. The field
+     * as written is in fields.
+     */
     TypedValue originalRecipient;
-    /** The Final-Recipient, the address the report is about ("rfc822; joe@example.org"). */
+    /** The Final-Recipient, the address the report is about ("rfc822; joe@example.org"), as written. */
     TypedValue finalRecipient;
     /** The Action field; ActionUnknown when missing or not one of the five of RFC 3464 2.3.3. */
     Action action = ActionUnknown;
@@ -89,7 +94,10 @@ struct VELMO_EXPORT DeliveryStatus
     TypedValue dsnGateway;
     /** The Received-From-MTA, the server the message came from; empty when missing. */
     TypedValue receivedFromMta;
-    /** The Original-Envelope-Id that the sender gave with the message (RFC 3461); empty when missing. */
+    /**
+     * The Original-Envelope-Id that the sender gave with the message (the ENVID of RFC 3461 4.4),
+     * its xtext escapes decoded as in RecipientStatus::originalRecipient; empty when missing.
+     */
     QString originalEnvelopeId;
     /** The Arrival-Date; invalid when missing or unreadable. */
     QDateTime arrivalDate;
@@ -109,7 +117,10 @@ struct VELMO_EXPORT DispositionNotification
     QString reportingUserAgent;
     /** The MDN-Gateway, when a gateway translated the notification; empty when missing. */
     TypedValue mdnGateway;
-    /** The Original-Recipient, as the sender addressed the recipient; empty when missing. */
+    /**
+     * The Original-Recipient, as the sender addressed the recipient; an address of type "rfc822"
+     * has its xtext escapes decoded as in RecipientStatus::originalRecipient. Empty when missing.
+     */
     TypedValue originalRecipient;
     /** The Final-Recipient, the recipient the notification is about ("rfc822; joe@example.org"). */
     TypedValue finalRecipient;

@@ -71,7 +71,7 @@ void applyRecipientField(RecipientStatus &r, const Field &f)
 {
     r.fields.append(f);
     if (isNamed(f, "Original-Recipient")) {
-        r.originalRecipient = typedValue(f.value);
+        r.originalRecipient = originalRecipient(f.value);
     } else if (isNamed(f, "Final-Recipient")) {
         r.finalRecipient = typedValue(f.value);
     } else if (isNamed(f, "Action")) {
@@ -101,7 +101,7 @@ void applyMessageField(DeliveryStatus &ds, const Field &f)
     } else if (isNamed(f, "Received-From-MTA")) {
         ds.receivedFromMta = typedValue(f.value);
     } else if (isNamed(f, "Original-Envelope-Id")) {
-        ds.originalEnvelopeId = f.value;
+        ds.originalEnvelopeId = xtextDecoded(f.value);
     } else if (isNamed(f, "Arrival-Date")) {
         ds.arrivalDate = reportDate(f.value);
     }

@@ -67,7 +67,7 @@ void applyField(DispositionNotification &n, const Field &f)
     } else if (isNamed(f, "MDN-Gateway")) {
         n.mdnGateway = typedValue(f.value);
     } else if (isNamed(f, "Original-Recipient")) {
-        n.originalRecipient = typedValue(f.value);
+        n.originalRecipient = originalRecipient(f.value);
     } else if (isNamed(f, "Final-Recipient")) {
         n.finalRecipient = typedValue(f.value);
     } else if (isNamed(f, "Original-Message-ID")) {

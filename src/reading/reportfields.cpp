@@ -106,6 +106,30 @@ FieldGroup fieldsOf(const Block &block, bool *nextIsBase64)
     return group;
 }
 
+// The value of an upper-case hexadecimal digit, the only kind xtext has (RFC 3461 4), or -1.
+int upperHexDigit(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+        return c.unicode() - '0';
+    }
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F')) {
+        return c.unicode() - 'A' + 10;
+    }
+    return -1;
+}
+
+// The printable ASCII octet that the escape at @p plus stands for, or -1.
+int xtextEscape(const QString &text, int plus)
+{
+    if (text.size() - plus < 3) {
+        return -1;
+    }
+    const int high = upperHexDigit(text.at(plus + 1));
+    const int low = upperHexDigit(text.at(plus + 2));
+    const int octet = high * 16 + low;
+    return high >= 0 && low >= 0 && octet >= 0x20 && octet < 0x7F ? octet : -1;
+}
+
 QVector<FieldGroup> readGroups(const QByteArray &body, bool decodeNested)
 {
     QVector<FieldGroup> groups;
@@ -141,6 +165,31 @@ TypedValue typedValue(const QString &value)
     }
     typed.type = value.left(semicolon).trimmed().toLower().toLatin1();
     typed.text = value.mid(semicolon + 1).trimmed();
+    return typed;
+}
+
+QString xtextDecoded(const QString &text)
+{
+    QString decoded;
+    decoded.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const int octet = text.at(i) == QLatin1Char('+') ? xtextEscape(text, i) : -1;
+        if (octet < 0) {
+            decoded.append(text.at(i));
+        } else {
+            decoded.append(QLatin1Char(char(octet)));
+            i += 2;
+        }
+    }
+    return decoded;
+}
+
+TypedValue originalRecipient(const QString &value)
+{
+    TypedValue typed = typedValue(value);
+    if (typed.type == "rfc822") {
+        typed.text = xtextDecoded(typed.text);
+    }
     return typed;
 }
 

@@ -25,6 +25,19 @@ bool isNamed(const Field &field, const char *name);
 /** "type; text" (RFC 3464 2.1.2 and the like). */
 TypedValue typedValue(const QString &value);
 
+/**
+ * @p text with its xtext escapes decoded (RFC 3461 4): '+' and two upper-case hexadecimal digits
+ * stand for one octet. A malformed escape is kept as written, and so is one that stands for a
+ * control character or an 8-bit octet, which neither an address nor an envelope identifier holds.
+ */
+QString xtextDecoded(const QString &text);
+
+/**
+ * The value of an Original-Recipient field: the ORCPT the sender gave (RFC 3461 4.2), whose
+ * address is xtext when its type is "rfc822"; that address comes decoded.
+ */
+TypedValue originalRecipient(const QString &value);
+
 /** A date-time of RFC 5322 3.3; invalid when unreadable. */
 QDateTime reportDate(const QString &value);
 

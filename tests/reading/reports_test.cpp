@@ -42,6 +42,8 @@ private Q_SLOTS:
     void corpusDeliveryStatus();
     void deliveryStatusBody_data();
     void deliveryStatusBody();
+    void xtextValues_data();
+    void xtextValues();
     void corpusDisposition();
     void disposition_data();
     void disposition();
@@ -133,6 +135,51 @@ void ReportsTest::deliveryStatusBody()
     }
     QCOMPARE(got, recipients);
     QCOMPARE(ds.isValid(), !recipients.isEmpty());
+}
+
+// The values that RFC 3461 carries as xtext: the "rfc822" address of Original-Recipient (in
+// both kinds of report) and the Original-Envelope-Id.
+void ReportsTest::xtextValues_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray orcpt("Original-Recipient");
+    const QByteArray envid("Original-Envelope-Id");
+    QTest::newRow("+2B is a plus") << orcpt << QByteArray("rfc822;joe+2Btag@example.org")
+                                   << QStringLiteral("joe+tag@example.org");
+    QTest::newRow("+3D and +20, type in capitals")
+        << orcpt << QByteArray("RFC822; \"a+20b\"+3Dc@x") << QStringLiteral("\"a b\"=c@x");
+    QTest::newRow("a bare plus stays") << orcpt << QByteArray("rfc822;joe+tag@x") << QStringLiteral("joe+tag@x");
+    QTest::newRow("lower-case digits stay") << orcpt << QByteArray("rfc822;a+2bb@x") << QStringLiteral("a+2bb@x");
+    QTest::newRow("cut off at the end") << orcpt << QByteArray("rfc822;a@x+2") << QStringLiteral("a@x+2");
+    QTest::newRow("control and 8-bit escapes stay")
+        << orcpt << QByteArray("rfc822;a+0D+0Ab+C3+A9@x") << QStringLiteral("a+0D+0Ab+C3+A9@x");
+    QTest::newRow("other address types are not xtext")
+        << orcpt << QByteArray("x-local;a+2Bb") << QStringLiteral("a+2Bb");
+    QTest::newRow("envelope id") << envid << QByteArray("QQ+2B1+3D+2B") << QStringLiteral("QQ+1=+");
+}
+
+void ReportsTest::xtextValues()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    const QByteArray field = name + ": " + value + '\n';
+    const DeliveryStatus ds
+        = parseDeliveryStatus("Reporting-MTA: dns; mx\n" + field + "Final-Recipient: rfc822; f+2Bx@x\n");
+    QCOMPARE(ds.recipients.size(), 1);
+    const RecipientStatus &r = ds.recipients.first();
+    QCOMPARE(r.finalRecipient.text, QStringLiteral("f+2Bx@x"));
+    if (name == "Original-Envelope-Id") {
+        QCOMPARE(ds.originalEnvelopeId, expected);
+        QCOMPARE(ds.fields.last().value, QString::fromLatin1(value));
+        return;
+    }
+    QCOMPARE(r.originalRecipient.text, expected);
+    QCOMPARE(r.fields.first().value, QString::fromLatin1(value));
+    QCOMPARE(parseDispositionNotification(field).originalRecipient.text, expected);
 }
 
 void ReportsTest::corpusDisposition()

@@ -93,5 +93,22 @@ VELMO_EXPORT bool actionModeFromToken(const QByteArray &token, ActionMode *value
 VELMO_EXPORT bool sendingModeFromToken(const QByteArray &token, SendingMode *value);
 ///@}
 
+/**
+ * @name Tokens written
+ * Each returns the token that a Disposition field writes for @p value, in the case shown in
+ * the enumeration ("displayed", "MDN-sent-manually", ...); an empty array for a value outside
+ * its enumeration.
+ */
+///@{
+/** The token of a DispositionType. */
+VELMO_EXPORT QByteArray dispositionTypeToken(DispositionType value);
+/** The token of a DispositionModifier. */
+VELMO_EXPORT QByteArray dispositionModifierToken(DispositionModifier value);
+/** The token of an ActionMode. */
+VELMO_EXPORT QByteArray actionModeToken(ActionMode value);
+/** The token of a SendingMode. */
+VELMO_EXPORT QByteArray sendingModeToken(SendingMode value);
+///@}
+
 } // namespace MDN
 } // namespace Velmo

@@ -75,7 +75,7 @@ A Message and its parts are used from one thread at a time.)")
         .def_property_readonly(
             "message_id", &ParsedMessage::messageId, "The Message-ID without angle brackets; None without one.")
         .def("summary", &ParsedMessage::summary,
-            R"(A dict with what `velmo-inspect --json` reports (schema 1), without "source", "number" and "offset": subject, from, to, cc, date (ISO 8601), messageId, signed, encrypted, hasAttachment, hasInvitation and parts, every entity with index, depth, type, charset, encoding, disposition, filename and size.)")
+            R"(A dict with what `velmo-inspect --json` reports (schema 1), without "source", "number" and "offset": subject, from, to, cc, date (ISO 8601), messageId, signed, encrypted, hasAttachment, hasInvitation, list (the mailing-list fields), deliveryStatus and dispositionNotification (the report of a bounce or a read receipt), each null when absent, and parts, every entity with index, depth, type, charset, encoding, disposition, filename and size.)")
         .def("__repr__", &ParsedMessage::repr);
 }
 

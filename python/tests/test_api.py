@@ -93,6 +93,9 @@ def test_summary(sample):
         "encrypted": False,
         "hasAttachment": True,
         "hasInvitation": False,
+        "list": None,
+        "deliveryStatus": None,
+        "dispositionNotification": None,
     }
     fields = ("index", "depth", "type", "charset", "encoding", "disposition", "filename", "size")
     assert [tuple(part[f] for f in fields) for part in summary["parts"]] == [

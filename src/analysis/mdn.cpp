@@ -222,5 +222,13 @@ bool actionModeFromToken(const QByteArray &token, ActionMode *mode) { return val
 
 bool sendingModeFromToken(const QByteArray &token, SendingMode *mode) { return valueFor(sendingModes, token, mode); }
 
+QByteArray dispositionTypeToken(DispositionType value) { return tokenFor(dispositionTypes, value); }
+
+QByteArray dispositionModifierToken(DispositionModifier value) { return tokenFor(dispositionModifiers, value); }
+
+QByteArray actionModeToken(ActionMode value) { return tokenFor(actionModes, value); }
+
+QByteArray sendingModeToken(SendingMode value) { return tokenFor(sendingModes, value); }
+
 } // namespace MDN
 } // namespace Velmo

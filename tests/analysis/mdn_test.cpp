@@ -22,6 +22,8 @@ private Q_SLOTS:
     void descriptionFor_data();
     void descriptionFor();
     void descriptionForUnknownType();
+    void tokens_data();
+    void tokens();
 };
 
 // The body after its Reporting-UA line.
@@ -169,6 +171,59 @@ void MdnTest::descriptionForUnknownType()
 {
     QTest::ignoreMessage(QtWarningMsg, "Velmo::MDN::descriptionFor(): No such disposition type: 6");
     QVERIFY(MDN::descriptionFor(DispositionType(6)).isNull());
+}
+
+void MdnTest::tokens_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("token"); // empty: none
+
+    QTest::newRow("type") << QByteArray("type") << int(MdnDispatched) << QByteArray("dispatched");
+    QTest::newRow("type failed") << QByteArray("type") << int(MdnFailed) << QByteArray("failed");
+    QTest::newRow("modifier") << QByteArray("modifier") << int(ModMailboxTerminated)
+                              << QByteArray("mailbox-terminated");
+    QTest::newRow("action mode") << QByteArray("action") << int(ActionAutomatic) << QByteArray("automatic-action");
+    QTest::newRow("sending mode") << QByteArray("sending") << int(SendingManual) << QByteArray("MDN-sent-manually");
+    QTest::newRow("type out of range") << QByteArray("type") << 6 << QByteArray();
+    QTest::newRow("modifier out of range") << QByteArray("modifier") << 7 << QByteArray();
+}
+
+// The token of each value, and the value its token reads back to.
+void MdnTest::tokens()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(int, value);
+    QFETCH(QByteArray, token);
+    QByteArray written;
+    int readBack = -1;
+    bool known = false;
+    if (kind == "type") {
+        written = dispositionTypeToken(DispositionType(value));
+        DispositionType v = MdnDisplayed;
+        known = dispositionTypeFromToken(written.toUpper(), &v);
+        readBack = int(v);
+    } else if (kind == "modifier") {
+        written = dispositionModifierToken(DispositionModifier(value));
+        DispositionModifier v = ModError;
+        known = dispositionModifierFromToken(written.toUpper(), &v);
+        readBack = int(v);
+    } else if (kind == "action") {
+        written = actionModeToken(ActionMode(value));
+        ActionMode v = ActionManual;
+        known = actionModeFromToken(written.toUpper(), &v);
+        readBack = int(v);
+    } else {
+        written = sendingModeToken(SendingMode(value));
+        SendingMode v = SendingManual;
+        known = sendingModeFromToken(written.toUpper(), &v);
+        readBack = int(v);
+    }
+    QCOMPARE(written, token);
+    QCOMPARE(known, !token.isEmpty());
+    if (known) {
+        QCOMPARE(readBack, value);
+    }
 }
 
 QTEST_GUILESS_MAIN(MdnTest)

@@ -96,6 +96,25 @@ QByteArray hostileNamesMessage()
     return mail + "--b--\n";
 }
 
+// A bounce that a mailing list sent: list fields and a delivery status with one recipient.
+QByteArray bounceFromList()
+{
+    return "Subject: bounce\nList-Id: Dev <dev.example.org>\nList-Unsubscribe: <https://example.org/u>\n"
+           "List-Unsubscribe-Post: List-Unsubscribe=One-Click\nList-Post: NO\n"
+           "Content-Type: multipart/report; report-type=delivery-status; boundary=b\n\n"
+           "--b\nContent-Type: message/delivery-status\n\nReporting-MTA: dns; mx.example.org\n"
+           "Original-Envelope-Id: QQ+2B1\n\n"
+           "Original-Recipient: rfc822;joe+2Btag@example.org\n"
+           "Final-Recipient: rfc822; joe@example.org\nAction: failed\nStatus: 5.1.1\n"
+           "Diagnostic-Code: smtp; 550 no such user\n--b--\n";
+}
+
+QJsonObject jsonOf(const QByteArray &mail)
+{
+    const Run run = inspect({QStringLiteral("--json"), QStringLiteral("-")}, mail);
+    return run.exitCode == 0 ? QJsonDocument::fromJson(run.out).object() : QJsonObject();
+}
+
 } // namespace
 
 class InspectCliTest : public QObject
@@ -115,6 +134,7 @@ private Q_SLOTS:
     void threads();
     void deepThreadStaysNarrow();
     void reportShowsListAndDeliveryReport();
+    void jsonShowsListAndReports();
     void part_data();
     void part();
     void missingPart();
@@ -356,14 +376,7 @@ void InspectCliTest::deepThreadStaysNarrow()
 
 void InspectCliTest::reportShowsListAndDeliveryReport()
 {
-    const QByteArray bounce
-        = "Subject: bounce\nList-Id: Dev <dev.example.org>\nList-Unsubscribe: <https://example.org/u>\n"
-          "List-Unsubscribe-Post: List-Unsubscribe=One-Click\nList-Post: NO\n"
-          "Content-Type: multipart/report; report-type=delivery-status; boundary=b\n\n"
-          "--b\nContent-Type: message/delivery-status\n\nReporting-MTA: dns; mx.example.org\n\n"
-          "Final-Recipient: rfc822; joe@example.org\nAction: failed\nStatus: 5.1.1\n"
-          "Diagnostic-Code: smtp; 550 no such user\n--b--\n";
-    const Run run = inspect({QStringLiteral("-")}, bounce);
+    const Run run = inspect({QStringLiteral("-")}, bounceFromList());
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("Invitation: no\n"
                               "List: <dev.example.org>  \"Dev\"\n"
@@ -373,6 +386,41 @@ void InspectCliTest::reportShowsListAndDeliveryReport()
                               "  failed 5.1.1 rfc822; joe@example.org (smtp; 550 no such user)\n"
                               "multipart/report"),
         run.out.constData());
+}
+
+void InspectCliTest::jsonShowsListAndReports()
+{
+    const QJsonObject bounce = jsonOf(bounceFromList());
+    QCOMPARE(bounce.value(QLatin1String("list")).toObject(),
+        QJsonDocument::fromJson(R"({"id": "dev.example.org", "description": "Dev", "postingAllowed": false,
+            "post": [], "unsubscribe": ["https://example.org/u"], "oneClickUnsubscribe": true, "subscribe": [],
+            "help": [], "owner": [], "archive": []})")
+            .object());
+    QCOMPARE(bounce.value(QLatin1String("deliveryStatus")).toObject(),
+        QJsonDocument::fromJson(R"({"reportingMta": {"type": "dns", "text": "mx.example.org"}, "dsnGateway": null,
+            "receivedFromMta": null, "originalEnvelopeId": "QQ+1", "arrivalDate": null, "recipients": [{
+                "originalRecipient": {"type": "rfc822", "text": "joe+tag@example.org"},
+                "finalRecipient": {"type": "rfc822", "text": "joe@example.org"}, "action": "failed",
+                "status": "5.1.1", "remoteMta": null,
+                "diagnosticCode": {"type": "smtp", "text": "550 no such user"}, "lastAttemptDate": null,
+                "willRetryUntil": null, "finalLogId": null}]})")
+            .object());
+    QVERIFY(bounce.value(QLatin1String("dispositionNotification")).isNull());
+
+    const QJsonObject receipt
+        = jsonOf("Content-Type: multipart/report; report-type=disposition-notification; boundary=b\n\n--b\n"
+                 "Content-Type: message/disposition-notification\n\nReporting-UA: pc.example.org; Mailer 1.0\n"
+                 "Final-Recipient: rfc822; ann@example.org\nOriginal-Message-ID: <m@example.org>\n"
+                 "Disposition: automatic-action/MDN-sent-automatically; processed/error\nError: disk full\n--b--\n");
+    QCOMPARE(receipt.value(QLatin1String("dispositionNotification")).toObject(),
+        QJsonDocument::fromJson(R"({"reportingUserAgent": "pc.example.org; Mailer 1.0", "mdnGateway": null,
+            "originalRecipient": null, "finalRecipient": {"type": "rfc822", "text": "ann@example.org"},
+            "originalMessageId": "m@example.org", "actionMode": "automatic-action",
+            "sendingMode": "MDN-sent-automatically", "type": "processed", "modifiers": ["error"],
+            "failure": null, "error": "disk full", "warning": null})")
+            .object());
+    QVERIFY(receipt.value(QLatin1String("list")).isNull());
+    QVERIFY(receipt.value(QLatin1String("deliveryStatus")).isNull());
 }
 
 void InspectCliTest::part_data()

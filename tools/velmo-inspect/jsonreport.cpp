@@ -41,6 +41,106 @@ QJsonObject entityJson(const EntityInfo &entity)
     };
 }
 
+QJsonArray urlsJson(const QList<QUrl> &urls)
+{
+    QJsonArray list;
+    for (const QUrl &url : urls) {
+        list.append(url.toString(QUrl::FullyEncoded));
+    }
+    return list;
+}
+
+QJsonValue listJson(const Velmo::MailingList &list)
+{
+    if (list.isEmpty()) {
+        return QJsonValue();
+    }
+    return QJsonObject {
+        {QStringLiteral("id"), stringOrNull(QString::fromUtf8(list.id))},
+        {QStringLiteral("description"), stringOrNull(list.description)},
+        {QStringLiteral("postingAllowed"), list.postingAllowed},
+        {QStringLiteral("post"), urlsJson(list.post)},
+        {QStringLiteral("unsubscribe"), urlsJson(list.unsubscribe)},
+        {QStringLiteral("oneClickUnsubscribe"), list.oneClickUnsubscribe},
+        {QStringLiteral("subscribe"), urlsJson(list.subscribe)},
+        {QStringLiteral("help"), urlsJson(list.help)},
+        {QStringLiteral("owner"), urlsJson(list.owner)},
+        {QStringLiteral("archive"), urlsJson(list.archive)},
+    };
+}
+
+// {"type": "rfc822", "text": "joe@example.org"}; null for a missing field.
+QJsonValue typedJson(const Velmo::Reports::TypedValue &value)
+{
+    if (value.isEmpty()) {
+        return QJsonValue();
+    }
+    return QJsonObject {
+        {QStringLiteral("type"), stringOrNull(QString::fromLatin1(value.type))},
+        {QStringLiteral("text"), value.text},
+    };
+}
+
+QJsonObject recipientJson(const Velmo::Reports::RecipientStatus &r)
+{
+    return QJsonObject {
+        {QStringLiteral("originalRecipient"), typedJson(r.originalRecipient)},
+        {QStringLiteral("finalRecipient"), typedJson(r.finalRecipient)},
+        {QStringLiteral("action"), stringOrNull(actionToken(r.action))},
+        {QStringLiteral("status"), stringOrNull(QString::fromLatin1(r.status))},
+        {QStringLiteral("remoteMta"), typedJson(r.remoteMta)},
+        {QStringLiteral("diagnosticCode"), typedJson(r.diagnosticCode)},
+        {QStringLiteral("lastAttemptDate"), stringOrNull(isoDate(r.lastAttemptDate))},
+        {QStringLiteral("willRetryUntil"), stringOrNull(isoDate(r.willRetryUntil))},
+        {QStringLiteral("finalLogId"), stringOrNull(r.finalLogId)},
+    };
+}
+
+QJsonValue deliveryStatusJson(const Velmo::Reports::DeliveryStatus &status)
+{
+    if (!status.isValid()) {
+        return QJsonValue();
+    }
+    QJsonArray recipients;
+    for (const Velmo::Reports::RecipientStatus &r : status.recipients) {
+        recipients.append(recipientJson(r));
+    }
+    return QJsonObject {
+        {QStringLiteral("reportingMta"), typedJson(status.reportingMta)},
+        {QStringLiteral("dsnGateway"), typedJson(status.dsnGateway)},
+        {QStringLiteral("receivedFromMta"), typedJson(status.receivedFromMta)},
+        {QStringLiteral("originalEnvelopeId"), stringOrNull(status.originalEnvelopeId)},
+        {QStringLiteral("arrivalDate"), stringOrNull(isoDate(status.arrivalDate))},
+        {QStringLiteral("recipients"), recipients},
+    };
+}
+
+QJsonValue dispositionJson(const Velmo::Reports::DispositionNotification &n)
+{
+    if (!n.isValid()) {
+        return QJsonValue();
+    }
+    namespace MDN = Velmo::MDN;
+    QJsonArray modifiers;
+    for (const MDN::DispositionModifier modifier : n.modifiers) {
+        modifiers.append(QString::fromLatin1(MDN::dispositionModifierToken(modifier)));
+    }
+    return QJsonObject {
+        {QStringLiteral("reportingUserAgent"), stringOrNull(n.reportingUserAgent)},
+        {QStringLiteral("mdnGateway"), typedJson(n.mdnGateway)},
+        {QStringLiteral("originalRecipient"), typedJson(n.originalRecipient)},
+        {QStringLiteral("finalRecipient"), typedJson(n.finalRecipient)},
+        {QStringLiteral("originalMessageId"), stringOrNull(QString::fromUtf8(n.originalMessageId))},
+        {QStringLiteral("actionMode"), QString::fromLatin1(MDN::actionModeToken(n.actionMode))},
+        {QStringLiteral("sendingMode"), QString::fromLatin1(MDN::sendingModeToken(n.sendingMode))},
+        {QStringLiteral("type"), QString::fromLatin1(MDN::dispositionTypeToken(n.type))},
+        {QStringLiteral("modifiers"), modifiers},
+        {QStringLiteral("failure"), stringOrNull(n.failure)},
+        {QStringLiteral("error"), stringOrNull(n.error)},
+        {QStringLiteral("warning"), stringOrNull(n.warning)},
+    };
+}
+
 } // namespace
 
 QJsonObject summaryJson(const MessageSummary &summary, const QVector<EntityInfo> &tree)
@@ -61,6 +161,9 @@ QJsonObject summaryJson(const MessageSummary &summary, const QVector<EntityInfo>
         {QStringLiteral("encrypted"), summary.isEncrypted},
         {QStringLiteral("hasAttachment"), summary.hasAttachment},
         {QStringLiteral("hasInvitation"), summary.hasInvitation},
+        {QStringLiteral("list"), listJson(summary.list)},
+        {QStringLiteral("deliveryStatus"), deliveryStatusJson(summary.deliveryStatus)},
+        {QStringLiteral("dispositionNotification"), dispositionJson(summary.disposition)},
         {QStringLiteral("parts"), parts},
     };
 }

@@ -82,26 +82,6 @@ QStringList listLines(const Velmo::MailingList &list)
     return lines;
 }
 
-QString actionName(Velmo::Reports::RecipientStatus::Action action)
-{
-    using R = Velmo::Reports::RecipientStatus;
-    switch (action) {
-    case R::Failed:
-        return QStringLiteral("failed");
-    case R::Delayed:
-        return QStringLiteral("delayed");
-    case R::Delivered:
-        return QStringLiteral("delivered");
-    case R::Relayed:
-        return QStringLiteral("relayed");
-    case R::Expanded:
-        return QStringLiteral("expanded");
-    case R::ActionUnknown:
-        break;
-    }
-    return QStringLiteral("(no action)");
-}
-
 // "Delivery report from dns; mx", then per recipient "  failed 5.1.1 rfc822; a@b (smtp; 550 ...)".
 QStringList deliveryLines(const Velmo::Reports::DeliveryStatus &status)
 {
@@ -112,7 +92,8 @@ QStringList deliveryLines(const Velmo::Reports::DeliveryStatus &status)
     lines << QStringLiteral("Delivery report: ")
             + (status.reportingMta.isEmpty() ? QStringLiteral("(no Reporting-MTA)") : typed(status.reportingMta));
     for (const Velmo::Reports::RecipientStatus &r : status.recipients) {
-        QString line = QStringLiteral("  ") + actionName(r.action);
+        const QString action = actionToken(r.action);
+        QString line = QStringLiteral("  ") + (action.isEmpty() ? QStringLiteral("(no action)") : action);
         if (!r.status.isEmpty()) {
             line += QLatin1Char(' ') + QString::fromLatin1(r.status);
         }

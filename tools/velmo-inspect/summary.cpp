@@ -55,4 +55,24 @@ QString displayMailboxes(const QVector<Types::Mailbox> &mailboxes)
 
 QString isoDate(const QDateTime &date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
 
+QString actionToken(Reports::RecipientStatus::Action action)
+{
+    using R = Reports::RecipientStatus;
+    switch (action) {
+    case R::Failed:
+        return QStringLiteral("failed");
+    case R::Delayed:
+        return QStringLiteral("delayed");
+    case R::Delivered:
+        return QStringLiteral("delivered");
+    case R::Relayed:
+        return QStringLiteral("relayed");
+    case R::Expanded:
+        return QStringLiteral("expanded");
+    case R::ActionUnknown:
+        break;
+    }
+    return QString();
+}
+
 } // namespace Inspect

@@ -49,5 +49,7 @@ QString displayMailbox(const Velmo::Types::Mailbox &mailbox);
 QString displayMailboxes(const QVector<Velmo::Types::Mailbox> &mailboxes);
 /** The date in ISO 8601 with its offset from UTC, such as 2024-03-01T10:15:00+01:00. */
 QString isoDate(const QDateTime &date);
+/** The token of an Action field ("failed", ...); empty for ActionUnknown. */
+QString actionToken(Velmo::Reports::RecipientStatus::Action action);
 
 } // namespace Inspect

@@ -83,7 +83,9 @@ public:
     /**
      * The entity that holds the main body, owned by the tree. A single part is its own main
      * body part; a multipart gives that of its first part, a "multipart/related" that of its
-     * root (RFC 2387: the part its "start" names, else the first). A "multipart/alternative"
+     * root (RFC 2387: the part its "start" names, else the first; when the first part is not
+     * of the type that its "type" parameter gives the root, as MHTML that lists the images
+     * before the page may be, the first part of that type). A "multipart/alternative"
      * gives its first part when @p type is empty, else the alternative of type @p type (also
      * the root of a "multipart/related" alternative of that type). Null when @p type is given
      * and the body found is of another type, or when a multipart has no parts.

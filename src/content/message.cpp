@@ -60,27 +60,56 @@ QByteArray Message::assembleHeaders()
 
 namespace {
 
-// The root of a "multipart/related" entity (RFC 2387 3.2): the part whose Content-ID its "start"
-// parameter names, else the first part; null without parts.
+// The part whose Content-ID the "start" parameter of @p related names; null when it names none.
+Content *partNamedByStart(Content *related, const QVector<Content *> &parts)
+{
+    QByteArray start = related->contentType(true)->parameter(QStringLiteral("start")).toLatin1().trimmed();
+    if (start.startsWith('<') && start.endsWith('>')) {
+        start = start.mid(1, start.size() - 2);
+    }
+    if (start.isEmpty()) {
+        return nullptr;
+    }
+    for (Content *part : parts) {
+        const Headers::ContentID *id = part->contentID(false);
+        if (id && id->identifier() == start) {
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+// The first part of the root's type, which the "type" parameter of @p related names (RFC 2387
+// 3.1), when the first part is not of that type: writers of MHTML put the page behind the images
+// it shows without saying "start". Null when the first part is of that type or none is.
+Content *partOfRootType(Content *related, const QVector<Content *> &parts)
+{
+    const QByteArray type = related->contentType(true)->parameter(QStringLiteral("type")).toLatin1().trimmed();
+    if (type.isEmpty() || parts.first()->contentType(true)->isMimeType(type.constData())) {
+        return nullptr;
+    }
+    for (Content *part : parts) {
+        if (part->contentType(true)->isMimeType(type.constData())) {
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+// The root of a "multipart/related" entity (RFC 2387 3.2): the part its "start" parameter names,
+// else the first part, unless that is not of the root's type and a later part is; null without
+// parts.
 Content *relatedRoot(Content *related)
 {
     const QVector<Content *> parts = related->contents();
     if (parts.isEmpty()) {
         return nullptr;
     }
-    QByteArray start = related->contentType(true)->parameter(QStringLiteral("start")).toLatin1().trimmed();
-    if (start.startsWith('<') && start.endsWith('>')) {
-        start = start.mid(1, start.size() - 2);
+    if (Content *root = partNamedByStart(related, parts)) {
+        return root;
     }
-    if (!start.isEmpty()) {
-        for (Content *part : parts) {
-            const Headers::ContentID *id = part->contentID(false);
-            if (id && id->identifier() == start) {
-                return part;
-            }
-        }
-    }
-    return parts.first();
+    Content *root = partOfRootType(related, parts);
+    return root ? root : parts.first();
 }
 
 bool isRelated(Content *c)

@@ -115,6 +115,18 @@ void MessageTest::mainBodyPart_data()
     QTest::newRow("start naming no part: the first")
         << QByteArray(rootByStart).replace("start=\"<h@x>\"", "start=\"<none>\"") << QByteArray("image/png")
         << QStringLiteral("1");
+    // MHTML with the page behind its image and no "start": the "type" parameter names the root.
+    const QByteArray rootByType("Content-Type: multipart/related; boundary=r; type=\"text/html\"\n\n--r\n"
+                                "Content-Type: image/png\n\nx\n--r\n"
+                                "Content-Type: text/html\n\n<p>\n--r--\n");
+    QTest::newRow("the first part of the root's type") << rootByType << QByteArray("text/html") << QStringLiteral("2");
+    QTest::newRow("start before type") << QByteArray(rootByType)
+                                              .replace("type=", "start=\"<i@x>\"; type=")
+                                              .replace("image/png\n", "image/png\nContent-ID: <i@x>\n")
+                                       << QByteArray("image/png") << QStringLiteral("1");
+    QTest::newRow("a type no part has: the first")
+        << QByteArray(rootByType).replace("type=\"text/html\"", "type=\"text/plain\"") << QByteArray("image/png")
+        << QStringLiteral("1");
     QTest::newRow("types compare byte for byte")
         << QByteArray("Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: TEXT/Plain\n\nx\n--b--\n")
         << QByteArray("TEXT/Plain") << QStringLiteral("-");

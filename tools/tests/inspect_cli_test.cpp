@@ -323,6 +323,16 @@ void InspectCliTest::text_data()
     QTest::newRow("flowed, unflowed") << QByteArray(
         "Content-Type: text/plain; format=flowed\n\n> quoted \n> on\nsoft \nbreak\n")
                                       << QByteArray("> quoted on\nsoft break\n");
+    QTest::newRow("related: the root that start names")
+        << QByteArray("Content-Type: multipart/related; boundary=r; start=\"<page@x>\"\n\n--r\n"
+                      "Content-Type: text/plain\n\nnot the root\n--r\n"
+                      "Content-Type: text/html\nContent-ID: <page@x>\n\n<p>the page</p>\n--r--\n")
+        << QByteArray("the page\n");
+    QTest::newRow("MHTML: the page behind its image, by the type parameter")
+        << QByteArray("Content-Type: multipart/related; boundary=r; type=\"text/html\"\n\n--r\n"
+                      "Content-Type: image/png\nContent-Location: image1\n\nxx\n--r\n"
+                      "Content-Type: text/html\n\n<p>the page <img src=image1 alt=logo></p>\n--r--\n")
+        << QByteArray("the page logo\n");
     QTest::newRow("no text") << QByteArray("Content-Type: image/png\n\nxx\n") << QByteArray();
 }
 

@@ -235,7 +235,10 @@ public:
      * space. Bytes the charset cannot read become U+FFFD.
      *
      * The charset is that of the Content-Type. A body whose Content-Type names no charset, or
-     * US-ASCII, is read as UTF-8 when its bytes are valid UTF-8, else in the charset that
+     * US-ASCII, is read, when it is "text/html", in the charset that a `<meta charset>` or
+     * `<meta http-equiv="Content-Type" content="...; charset=...">` element declares within its
+     * first 1024 bytes (as HTML's prescan finds it; a charset QTextCodec does not know is passed
+     * over); otherwise as UTF-8 when its bytes are valid UTF-8, else in the charset that
      * detectCharset() guesses (when charsetDetectionEnabled() and there is enough 8-bit text),
      * else in defaultCharset().
      *

@@ -6,6 +6,7 @@
 #include "codec/tarsk.h"
 #include "content/content_p.h"
 #include "util/codeclookup.h"
+#include "util/htmlmetacharset.h"
 #include "util/linelimits.h"
 #include "util/logging.h"
 #include "util/textconversion.h"
@@ -60,14 +61,17 @@ QTextCodec *textCodec(Content *c)
 }
 
 // The codec to read the body of @p c in: that of its charset, unless the entity declares none
-// for 8-bit text (no charset, or US-ASCII), when the bytes decide as for any undeclared text.
+// for 8-bit text (no charset, or US-ASCII). Then HTML is read in the charset its <meta> declares,
+// as a browser reads it, and other bodies as any undeclared text, by their bytes.
 QTextCodec *readingCodec(Content *c, const QByteArray &body)
 {
-    const QByteArray declared = c->contentType(true)->parameter(QStringLiteral("charset")).toLatin1();
-    if (isUndeclaredCharset(declared)) {
-        return codecForCharset(undeclaredCharset(body.constData(), body.size()));
+    Headers::ContentType *ct = c->contentType(true);
+    const QByteArray declared = ct->parameter(QStringLiteral("charset")).toLatin1();
+    if (!isUndeclaredCharset(declared)) {
+        return textCodec(c);
     }
-    return textCodec(c);
+    const QByteArray meta = ct->isHTMLText() ? htmlMetaCharset(body.constData(), body.size()) : QByteArray();
+    return codecForCharset(meta.isEmpty() ? undeclaredCharset(body.constData(), body.size()) : meta);
 }
 
 int clampToInt(qint64 n) { return int(qMin<qint64>(n, std::numeric_limits<int>::max())); }

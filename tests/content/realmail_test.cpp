@@ -275,6 +275,24 @@ void RealMailTest::undeclaredBodyText_data()
     QTest::newRow("a declared charset wins")
         << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n\nK\xC3\xA4se\n")
         << QStringLiteral("K\u00C3\u00A4se");
+    // HTML that declares its charset only in a <meta> element is read in that charset.
+    const QString privet = QString::fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8");
+    QTest::newRow("HTML without charset, <meta charset>")
+        << QByteArray("Content-Type: text/html\n\n<meta charset=koi8-r>\xF0\xD2\xC9\n")
+        << QStringLiteral("<meta charset=koi8-r>") + privet;
+    QTest::newRow("HTML in us-ascii, <meta http-equiv>")
+        << QByteArray("Content-Type: text/html; charset=us-ascii\n\n<meta http-equiv=Content-Type "
+                      "content=\"text/html; charset=windows-1251\">\xCF\xF0\xE8\n")
+        << QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">") + privet;
+    QTest::newRow("HTML: the Content-Type's charset wins over <meta>")
+        << QByteArray("Content-Type: text/html; charset=utf-8\n\n<meta charset=koi8-r>K\xC3\xA4se\n")
+        << QStringLiteral("<meta charset=koi8-r>") + kaese;
+    QTest::newRow("HTML, <meta> of an unknown charset: the bytes decide")
+        << QByteArray("Content-Type: text/html\n\n<meta charset=x-bogus>K\xC3\xA4se\n")
+        << QStringLiteral("<meta charset=x-bogus>") + kaese;
+    QTest::newRow("plain text that shows a <meta> is not HTML")
+        << QByteArray("Content-Type: text/plain\n\n<meta charset=koi8-r>K\xC3\xA4se\n")
+        << QStringLiteral("<meta charset=koi8-r>") + kaese;
 }
 
 void RealMailTest::undeclaredBodyText()

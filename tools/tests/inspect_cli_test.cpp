@@ -323,6 +323,10 @@ void InspectCliTest::text_data()
     QTest::newRow("flowed, unflowed") << QByteArray(
         "Content-Type: text/plain; format=flowed\n\n> quoted \n> on\nsoft \nbreak\n")
                                       << QByteArray("> quoted on\nsoft break\n");
+    QTest::newRow("HTML declaring its charset in <meta> only")
+        << QByteArray("Content-Type: text/html\n\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                      "charset=windows-1251\"><p>\xCF\xF0\xE8\xE2\xE5\xF2</p>\n")
+        << QByteArray("Привет\n");
     QTest::newRow("related: the root that start names")
         << QByteArray("Content-Type: multipart/related; boundary=r; start=\"<page@x>\"\n\n--r\n"
                       "Content-Type: text/plain\n\nnot the root\n--r\n"

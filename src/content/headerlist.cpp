@@ -87,6 +87,12 @@ void HeaderList::append(Headers::Base *h)
 
 void HeaderList::add(AddedHeader kind, Headers::contentCategory category)
 {
+    // Assembly adds up to three headers in a row (Date, From, MIME-Version): a full list makes
+    // room for them at once instead of growing for each. A list that needs none keeps its size.
+    constexpr int addedInARow = 3;
+    if (m_last && m_entries.size() == m_entries.capacity()) {
+        m_entries.reserve(m_entries.size() + addedInARow);
+    }
     settle();
     m_last = 1 + addedCode(kind, category);
 }

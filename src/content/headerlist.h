@@ -44,8 +44,6 @@ public:
     void clear();
     /** Makes the list no larger than what it holds: most entities never get another header. */
     void squeeze() { m_entries.squeeze(); }
-    /** Makes room for @p n headers, those held outside the list included. */
-    void reserve(int n) { m_entries.reserve(n); }
 
     int size() const { return m_entries.size() + (m_last ? 1 : 0); }
     /** The object of the @p i-th header, made when it is asked for the first time. */

@@ -45,7 +45,6 @@ QByteArray Message::assembleHeaders()
     // was never read, or a header added before, becomes an object of its name's class, so it is
     // the header sought without being made.
     HeaderList &headers = d_ptr->headers;
-    headers.reserve(headers.size() + 3);
     if (!addIfMissing(headers, AddedHeader::Date) && !headers.hasUnreadField(Headers::Date::staticType())) {
         header<Headers::Date>(true);
     }

@@ -252,6 +252,8 @@ Headers::ContentID *Content::contentID(bool create) { return header<Headers::Con
 QByteArray Content::assembleHeaders()
 {
     QByteArray head;
+    // Most heads are written back at about the size they were received.
+    head.reserve(int(qMin<qint64>(qint64(d_ptr->head.size()) + 256, maxByteArraySize)));
     HeaderList &headers = d_ptr->headers;
     for (int i = 0; i < headers.size(); ++i) {
         // A field nobody read is written without its object where its text tells what that

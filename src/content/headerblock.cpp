@@ -198,17 +198,16 @@ Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end)
     return header;
 }
 
-QByteArray unfoldHeader(const char *header, size_t headerSize)
+bool appendUnfolded(QByteArray &out, const char *header, size_t headerSize)
 {
-    QByteArray result;
     if (headerSize == 0) {
-        return result;
+        return true;
     }
-    if (headerSize > size_t(maxByteArraySize)) {
+    if (qint64(out.size()) + qint64(headerSize) > maxByteArraySize) {
         warnTooLarge("unfoldHeader", maxByteArraySize);
-        return result;
+        return false;
     }
-    result.reserve(int(headerSize));
+    out.reserve(out.size() + int(headerSize));
     const char *const end = header + headerSize;
     const char *pos = header;
     // Every line break with the white space on both sides becomes one blank. pos always stands
@@ -228,14 +227,23 @@ QByteArray unfoldHeader(const char *header, size_t headerSize)
                 break;
             }
         }
-        result.append(pos, int(gapStart - pos));
+        out.append(pos, int(gapStart - pos));
         // RFC 5322 2.2.3: unfolding keeps the white space of the fold, here as one blank.
         if (gapStart != pos && gapEnd < end) {
-            result.append(' ');
+            out.append(' ');
         }
         pos = gapEnd;
     }
-    result.append(pos, int(end - pos));
+    out.append(pos, int(end - pos));
+    return true;
+}
+
+QByteArray unfoldHeader(const char *header, size_t headerSize)
+{
+    QByteArray result;
+    if (!appendUnfolded(result, header, headerSize)) {
+        return QByteArray();
+    }
     return result;
 }
 

@@ -45,6 +45,10 @@ bool readFieldBounds(const QByteArray &head, int pos, FieldBounds &field);
 // set to the offset of its final LF; null when that line is not a field line.
 Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end);
 
+// Appends the @p headerSize bytes at @p header to @p out, unfolded as unfoldHeader() unfolds
+// them; false, with a warning and nothing appended, when @p out would outgrow an array.
+bool appendUnfolded(QByteArray &out, const char *header, size_t headerSize);
+
 // The offset of the first field: behind a UTF-8 byte order mark, which editors write in front
 // of a saved message, and, with @p envelopeLine, behind the mbox envelope line ("From " and
 // the sender, RFC 4155) of a message taken from a mailbox file. Neither is a field.

@@ -260,11 +260,15 @@ bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head)
         || qint64(head.size()) + 2 * (field.nameLength + valueLength) + 4 > maxByteArraySize) {
         return false;
     }
-    QByteArray unfolded;
+    // The line: the name, ": " and the value, unfolded into it where it runs over lines.
+    const int introLength = field.nameLength + 2;
+    QByteArray line;
     if (field.continued) {
-        unfolded = unfoldHeader(value, size_t(valueLength));
-        value = unfolded.constData();
-        valueLength = unfolded.size();
+        line.reserve(introLength + valueLength);
+        line.append(name, field.nameLength).append(": ", 2);
+        appendUnfolded(line, value, size_t(valueLength));
+        value = line.constData() + introLength;
+        valueLength = line.size() - introLength;
     }
     if (!hasKnownRendering(form, value, valueLength)) {
         return false;
@@ -272,14 +276,14 @@ bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head)
     if (valueLength == 0) {
         return true; // empty text, which assembly leaves out
     }
-    const int lineLength = field.nameLength + 2 + valueLength;
-    if (lineLength <= maxUnfoldedLine) {
-        head.append(name, field.nameLength).append(": ", 2).append(value, valueLength).append('\n');
-        return true;
+    if (!field.continued) {
+        if (introLength + valueLength <= maxUnfoldedLine) {
+            head.append(name, field.nameLength).append(": ", 2).append(value, valueLength).append('\n');
+            return true;
+        }
+        line.reserve(introLength + valueLength);
+        line.append(name, field.nameLength).append(": ", 2).append(value, valueLength);
     }
-    QByteArray line;
-    line.reserve(lineLength);
-    line.append(name, field.nameLength).append(": ", 2).append(value, valueLength);
     head += foldHeader(line);
     head += '\n';
     return true;

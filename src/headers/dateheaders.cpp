@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace Velmo {
 namespace Headers {
 
@@ -20,9 +22,56 @@ Date::Date()
 
 Date::~Date() = default;
 
+namespace {
+
+// Two decimal digits of @p n (0-99) at @p out.
+char *twoDigits(char *out, int n)
+{
+    *out++ = char('0' + n / 10);
+    *out++ = char('0' + n % 10);
+    return out;
+}
+
 // date-time = [ day-of-week "," ] date time                            (RFC 5322 3.3)
-// Written in the date-time's own zone; the day name comes from the C locale, as Qt's RFC 2822
-// format has none.
+// "ddd, dd MMM yyyy hh:mm:ss +hhmm" in the date-time's own zone, with English names, as Qt's C
+// locale and RFC 2822 format write it; empty for a year outside 1-9999 or an offset of 100 hours
+// or more, which are left to Qt.
+QByteArray dateTimeAs7Bit(const QDateTime &dateTime)
+{
+    static constexpr char dayNames[7][4] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr char monthNames[12][4]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    const int offset = dateTime.offsetFromUtc();
+    const int offsetMinutes = qAbs(offset) / 60;
+    if (date.year() < 1 || date.year() > 9999 || offsetMinutes / 60 > 99) {
+        return QByteArray();
+    }
+    char text[32];
+    char *out = text;
+    out = std::copy_n(dayNames[date.dayOfWeek() - 1], 3, out);
+    *out++ = ',';
+    *out++ = ' ';
+    out = twoDigits(out, date.day());
+    *out++ = ' ';
+    out = std::copy_n(monthNames[date.month() - 1], 3, out);
+    *out++ = ' ';
+    out = twoDigits(twoDigits(out, date.year() / 100), date.year() % 100);
+    *out++ = ' ';
+    out = twoDigits(out, time.hour());
+    *out++ = ':';
+    out = twoDigits(out, time.minute());
+    *out++ = ':';
+    out = twoDigits(out, time.second());
+    *out++ = ' ';
+    *out++ = offset >= 0 ? '+' : '-';
+    out = twoDigits(twoDigits(out, offsetMinutes / 60), offsetMinutes % 60);
+    return QByteArray(text, int(out - text));
+}
+
+} // namespace
+
 QByteArray Date::as7BitString(bool withHeaderType) const
 {
     Q_D(const Date);
@@ -33,6 +82,12 @@ QByteArray Date::as7BitString(bool withHeaderType) const
     if (withHeaderType) {
         result = typeIntro();
     }
+    const QByteArray written = dateTimeAs7Bit(d->dateTime);
+    if (!written.isEmpty()) {
+        result += written;
+        return result;
+    }
+    // The day name comes from the C locale, as Qt's RFC 2822 format has none.
     result += QLocale(QLocale::C, QLocale::AnyCountry).toString(d->dateTime, QStringLiteral("ddd, ")).toLatin1();
     result += d->dateTime.toString(Qt::RFC2822Date).toLatin1();
     return result;

@@ -56,6 +56,18 @@ void DateHeadersTest::dateRendering_data()
     // 1 Jul 2000 03:00 at +14:00 is still 30 Jun in UTC: the name follows the written date.
     QTest::newRow("day differs from UTC") << QDateTime(QDate(2000, 7, 1), QTime(3, 0), Qt::OffsetFromUTC, 14 * 3600)
                                           << QByteArray("Date: Sat, 01 Jul 2000 03:00:00 +1400");
+    QTest::newRow("west, under an hour") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::OffsetFromUTC, -1800)
+                                         << QByteArray("Date: Fri, 31 Dec 1999 23:59:59 -0030");
+    QTest::newRow("an offset with seconds") << QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::OffsetFromUTC, 3601)
+                                            << QByteArray("Date: Thu, 29 Feb 2024 00:00:00 +0100");
+    QTest::newRow("year 1000") << QDateTime(QDate(1000, 3, 5), QTime(1, 2, 3), Qt::UTC)
+                               << QByteArray("Date: Wed, 05 Mar 1000 01:02:03 +0000");
+    QTest::newRow("year 9999") << QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC)
+                               << QByteArray("Date: Fri, 31 Dec 9999 12:00:00 +0000");
+    QTest::newRow("year 999") << QDateTime(QDate(999, 6, 15), QTime(12, 0), Qt::UTC)
+                              << QByteArray("Date: Sat, 15 Jun 0999 12:00:00 +0000");
+    QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 1), QTime(12, 0), Qt::UTC)
+                                << QByteArray("Date: Sat, 01 Jan 10000 12:00:00 +0000");
 }
 
 void DateHeadersTest::dateRendering()

@@ -55,6 +55,34 @@ const char *findLF(const char *from, const char *end)
     return static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)));
 }
 
+// A byte of a field name: anything but a control, the blank and the colon.
+constexpr bool isNameByte(unsigned char c) { return !isControl(c) && c != ' ' && c != ':'; }
+
+// The first byte at or behind @p p that is no byte of a field name, or @p end.
+const char *fieldNameEnd(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    // 16 bytes a step: a name byte is one of 33 or more (no control below, not the blank) that
+    // is neither DEL nor the colon.
+    const __m128i lowest = _mm_set1_epi8(33);
+    const __m128i del = _mm_set1_epi8(127);
+    const __m128i colon = _mm_set1_epi8(':');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i inRange = _mm_cmpeq_epi8(_mm_max_epu8(bytes, lowest), bytes);
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpeq_epi8(bytes, colon));
+        const unsigned ends = (~unsigned(_mm_movemask_epi8(inRange)) & 0xFFFFu) | unsigned(_mm_movemask_epi8(stops));
+        if (ends != 0) {
+            return p + __builtin_ctz(ends);
+        }
+    }
+#endif
+    while (p != end && isNameByte(uchar(*p))) {
+        ++p;
+    }
+    return p;
+}
+
 } // namespace
 
 int fieldValueEnd(const QByteArray &head, int &valueStart, bool &continued)
@@ -139,10 +167,7 @@ int locateField(const QByteArray &src, const QByteArray &name, int &end, int &va
 // written by careless software still count as fields.
 int fieldNameLength(const char *line, const char *end, const char *&colon)
 {
-    const char *p = line;
-    while (p != end && !isControl(uchar(*p)) && *p != ' ' && *p != ':') {
-        ++p;
-    }
+    const char *p = fieldNameEnd(line, end);
     const int nameLength = int(p - line);
     while (p != end && isBlankOrTab(*p)) {
         ++p;

@@ -237,6 +237,19 @@ void HeaderBlockTest::readFields_data()
     QTest::newRow("blanks before the colon are no part of the name (RFC 5322 4.5.3)")
         << QByteArray("X-Foo \t: v\nSubject : s\n") << QStringList {"X-Foo", "Subject"} << QStringList {"v", "s"};
     QTest::newRow("no colon at all") << QByteArray("nothing\n") << QStringList() << QStringList();
+    // Names are read 16 bytes a step: what ends one counts wherever it stands.
+    QTest::newRow("names of 15, 16 and 17 bytes")
+        << QByteArray("X-Fifteen-bytes: 1\nX-Sixteen-bytes!: 2\nX-Seventeen-bytes: 3\n")
+        << QStringList {"X-Fifteen-bytes", "X-Sixteen-bytes!", "X-Seventeen-bytes"} << QStringList {"1", "2", "3"};
+    QTest::newRow("a long name with 8-bit bytes")
+        << QByteArray("X-Gr\xc3\xbc\xc3\x9f-aus-der-Ferne-und-N\xc3\xa4he: v\n")
+        << QStringList {QString::fromLatin1("X-Gr\xc3\xbc\xc3\x9f-aus-der-Ferne-und-N\xc3\xa4he")} << QStringList {"v"};
+    QTest::newRow("DEL in a long name ends the fields")
+        << QByteArray("A: 1\nX-Name-With-A-\x7f-Inside: v\nB: 2\n") << QStringList {"A"} << QStringList {"1"};
+    QTest::newRow("a control in a long name ends the fields")
+        << QByteArray("A: 1\nX-Name-With-A-\x01-Inside: v\n") << QStringList {"A"} << QStringList {"1"};
+    QTest::newRow("a blank at byte 17 before the colon")
+        << QByteArray("X-Sixteen-bytes! : v\n") << QStringList {"X-Sixteen-bytes!"} << QStringList {"v"};
 }
 
 void HeaderBlockTest::readFields()

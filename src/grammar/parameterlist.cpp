@@ -94,6 +94,23 @@ bool readUnquotedEncodedWords(const char *&scursor, const char *const send, RawV
     return true;
 }
 
+// An unquoted value: a token, and as other readers take it, also the characters a token cannot
+// hold that mailers write unquoted ("start=<root@x>", "name=a@b.txt"), up to the next ';', blank
+// or comment. False when there is nothing before that.
+bool readLenientToken(const char *&scursor, const char *const send, QPair<const char *, int> &token)
+{
+    const char *end = scursor;
+    while (end != send && *end != ';' && *end != '(' && !CharClasses::isWhiteSpace(*end)) {
+        ++end;
+    }
+    if (end == scursor) {
+        return false;
+    }
+    token = qMakePair(scursor, int(end - scursor));
+    scursor = end;
+    return true;
+}
+
 // parameter = attribute "=" value                                        (RFC 2045 5.1)
 // value = token / quoted-string
 // Parameters are separated by ';'; a missing one is tolerated, and a parameter whose value cannot
@@ -140,8 +157,7 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
                 skipToNextParameter(scursor, send);
                 continue;
             }
-        } else if (!parseToken(scursor, send, value.token, ParseTokenFlags(TokenSlashOk | TokenEightBitOk))
-            && !readUnquotedEncodedWords(scursor, send, value)) {
+        } else if (!readUnquotedEncodedWords(scursor, send, value) && !readLenientToken(scursor, send, value.token)) {
             skipToNextParameter(scursor, send);
             continue;
         }
@@ -277,7 +293,9 @@ private:
         // The bytes so far belong to the previous charset.
         flush();
         mTextCodec = codecForCharset(mCharset);
-        if (!mTextCodec) {
+        // RFC 2231 allows the charset to be left out; such bytes are read as undeclared text.
+        mUndeclared = !mTextCodec && mCharset.isEmpty();
+        if (!mTextCodec && !mUndeclared) {
             VELMO_TOKENIZER_WARNING(
                 QLatin1String("unknown Charset: \"") + QString::fromLatin1(mCharset) + QLatin1Char('"'));
         }
@@ -288,7 +306,7 @@ private:
     // bytes are split between two sections comes out whole.
     void addPercentEncoded(const char *data, int length)
     {
-        if (!mTextCodec) {
+        if (!mTextCodec && !mUndeclared) {
             flush();
             mValue += QString::fromLatin1(data, length);
             return;
@@ -312,13 +330,18 @@ private:
     void flush()
     {
         if (!mBytes.isEmpty()) {
-            mValue += mTextCodec ? mTextCodec->toUnicode(mBytes) : QString::fromLatin1(mBytes);
+            if (mTextCodec) {
+                mValue += mTextCodec->toUnicode(mBytes);
+            } else {
+                appendUndeclaredText(mValue, mBytes.constData(), mBytes.size());
+            }
             mBytes.clear();
         }
     }
 
     QByteArray &mCharset;
     QTextCodec *mTextCodec = nullptr;
+    bool mUndeclared = false; // the percent-decoded bytes name no charset
     Tarsk::Codec *mPercentCodec = nullptr;
     QString mValue;
     // Percent-decoded bytes not yet converted with mTextCodec.

@@ -112,6 +112,9 @@ void MessageTest::mainBodyPart_data()
     QTest::newRow("the root that start names") << rootByStart << QByteArray("text/html") << QStringLiteral("2");
     QTest::newRow("the first part is no root when start names another")
         << rootByStart << QByteArray("image/png") << QStringLiteral("-");
+    QTest::newRow("start unquoted, as mailers write it")
+        << QByteArray(rootByStart).replace("start=\"<h@x>\"", "start=<h@x>") << QByteArray("text/html")
+        << QStringLiteral("2");
     QTest::newRow("start naming no part: the first")
         << QByteArray(rootByStart).replace("start=\"<h@x>\"", "start=\"<none>\"") << QByteArray("image/png")
         << QStringLiteral("1");

@@ -89,8 +89,11 @@ void ParameterListTest::parameters_data()
                                        << params({{"a", QStringLiteral("1")}, {"b", QStringLiteral("2")}}) << untouched;
     QTest::newRow("last of a repeated name")
         << QByteArray("; a=1; A=2") << params({{"a", QStringLiteral("2")}}) << untouched;
-    QTest::newRow("unreadable value dropped")
-        << QByteArray("; a=@x; b=2") << params({{"b", QStringLiteral("2")}}) << untouched;
+    QTest::newRow("unquoted value with characters a token cannot hold")
+        << QByteArray("; a=@x; start=<root@x> name=a@b.txt;boundary=----=_Part_1")
+        << params({{"a", QStringLiteral("@x")}, {"start", QStringLiteral("<root@x>")},
+               {"name", QStringLiteral("a@b.txt")}, {"boundary", QStringLiteral("----=_Part_1")}})
+        << untouched;
     QTest::newRow("empty value before ';' dropped")
         << QByteArray("; a=; b=2") << params({{"b", QStringLiteral("2")}}) << untouched;
     QTest::newRow("empty value at end") << QByteArray("; a=") << params({{"a", QString()}}) << untouched;
@@ -149,6 +152,12 @@ void ParameterListTest::parameters_data()
                                  << params({{"name", QStringLiteral("x\u00e4")}}) << QByteArray("iso-8859-1");
     QTest::newRow("no charset: raw text")
         << QByteArray("; name*=a%41") << params({{"name", QStringLiteral("a%41")}}) << untouched;
+    QTest::newRow("empty charset: undeclared text, UTF-8")
+        << QByteArray("; name*=''a%20b%C3%A9.txt") << params({{"name", QStringLiteral("a b\u00e9.txt")}})
+        << QByteArray();
+    QTest::newRow("empty charset: undeclared text, not UTF-8")
+        << QByteArray("; name*0*=''a%E9; name*1*=%E9") << params({{"name", QStringLiteral("a\u00e9\u00e9")}})
+        << QByteArray();
     QTest::newRow("unknown charset: raw text")
         << QByteArray("; name*=x-none''a%41") << params({{"name", QStringLiteral("a%41")}}) << QByteArray("x-none");
     QTest::newRow("charset carries to later parameters")

@@ -98,6 +98,12 @@ void AddressTypesTest::addrSpecAsString_data()
     QTest::newRow("domain literal in brackets") << "a"
                                                 << "IPv6:::1"
                                                 << "a@[IPv6:::1]";
+    QTest::newRow("IPv4 address literal in brackets") << "a"
+                                                      << "192.0.2.1"
+                                                      << "a@[192.0.2.1]";
+    QTest::newRow("numeric labels that are no IPv4 address") << "a"
+                                                             << "1.2.3.256"
+                                                             << "a@1.2.3.256";
     QTest::newRow("root dot kept") << "a"
                                    << "example.org."
                                    << "a@example.org.";

@@ -443,6 +443,10 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
 {
     bool found = false;
     bool lastWasEncodedWord = false;
+    // Dots of RFC 822's obs-phrase keep the spacing they were written with: "B. Lee", "John.Doe",
+    // "A . B", as other readers show them.
+    bool blankBefore = false;
+    bool joinNextWord = false;
     const char *afterLastWord = scursor;
     QString word;
 
@@ -461,7 +465,7 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
             if (!terminated && !found) {
                 return false;
             }
-            if (found) {
+            if (found && !joinNextWord) {
                 result += QLatin1Char(' ');
             }
             result += word;
@@ -487,14 +491,19 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
                 --scursor;
                 return false;
             }
-            result += (scursor != send && isBlank(*scursor)) ? QLatin1String(". ") : QLatin1String(".");
+            result += blankBefore ? QLatin1String(" .") : QLatin1String(".");
+            joinNextWord = scursor == send || !isBlank(*scursor);
+            blankBefore = !joinNextWord;
+            afterLastWord = scursor; // "Acme Inc. <sales@acme.example>"
+            skipWhiteSpace(scursor, send);
+            continue;
         } else {
             const char *const wordStart = scursor - 1;
             QByteArray language;
             QByteArray charset;
             if (ch == '='
                 && Detail::readEncodedWord(scursor, send, word, language, charset, QByteArray(), false, memo)) {
-                if (found && !lastWasEncodedWord) {
+                if (found && !lastWasEncodedWord && !joinNextWord) {
                     result += QLatin1Char(' ');
                 }
                 result += word;
@@ -509,7 +518,7 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
                     scursor = afterLastWord;
                     return true;
                 }
-                if (found) {
+                if (found && !joinNextWord) {
                     result += QLatin1Char(' ');
                 }
                 appendText(result, atom);
@@ -518,7 +527,10 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
             found = true;
             afterLastWord = scursor;
         }
+        joinNextWord = false;
+        const char *const beforeBlanks = scursor;
         skipWhiteSpace(scursor, send);
+        blankBefore = scursor != beforeBlanks;
     }
     return found;
 }

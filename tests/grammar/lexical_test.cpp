@@ -258,9 +258,14 @@ void LexicalTest::phrase_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("rest");
-    QTest::newRow("dot keeps its blank") << QByteArray("John   Q. Public <") << true
-                                         << QStringLiteral("John Q.  Public") << QByteArray(" <");
-    QTest::newRow("dot between atoms") << QByteArray("a.b") << true << QStringLiteral("a. b") << QByteArray();
+    // RFC 822's obs-phrase dots keep the spacing they were written with, as other readers show them.
+    QTest::newRow("dot keeps its blank") << QByteArray("John   Q. Public <") << true << QStringLiteral("John Q. Public")
+                                         << QByteArray(" <");
+    QTest::newRow("dot between atoms") << QByteArray("a.b") << true << QStringLiteral("a.b") << QByteArray();
+    QTest::newRow("blanks around a dot") << QByteArray("A . B") << true << QStringLiteral("A . B") << QByteArray();
+    QTest::newRow("dot ends the phrase") << QByteArray("Acme Inc. <") << true << QStringLiteral("Acme Inc.")
+                                         << QByteArray(" <");
+    QTest::newRow("dots in a row") << QByteArray("a..b") << true << QStringLiteral("a..b") << QByteArray();
     QTest::newRow("adjacent encoded words")
         << QByteArray("=?utf-8?q?a?= =?utf-8?q?b?=") << true << QStringLiteral("ab") << QByteArray();
     QTest::newRow("folded encoded words")

@@ -40,7 +40,7 @@ void HeaderList::clear()
     m_entries.clear();
     m_source.clear();
     m_unread = 0;
-    m_last = 0;
+    m_tail = 0;
 }
 
 // Four categories fit in the two low bits; the kind stands above them.
@@ -53,9 +53,22 @@ AddedHeader HeaderList::addedKind(int code) { return AddedHeader(code >> 2); }
 
 Headers::contentCategory HeaderList::addedCategory(int code) { return Headers::contentCategory(code & 3); }
 
+int HeaderList::tailContentType() const
+{
+    const int added = tailSize();
+    for (int k = 0; k < added; ++k) {
+        const AddedHeader kind = addedKind(tailCode(k));
+        if (kind == AddedHeader::PlainText || kind == AddedHeader::Message) {
+            return k;
+        }
+    }
+    return -1;
+}
+
 HeaderList::Entry HeaderList::entryAt(int i) const
 {
-    return i < m_entries.size() ? m_entries.at(i) : Entry {nullptr, addedStart, m_last - 1};
+    const int n = m_entries.size();
+    return i < n ? m_entries.at(i) : Entry {nullptr, addedStart, tailCode(i - n)};
 }
 
 HeaderList::Name HeaderList::nameOf(const Entry &entry) const
@@ -69,14 +82,19 @@ HeaderList::Name HeaderList::nameOf(const Entry &entry) const
 
 void HeaderList::settle()
 {
-    if (m_last) {
-        // An entity asked for its default Content-Type alone gets a list of one.
-        if (m_entries.isEmpty()) {
-            m_entries.reserve(1);
-        }
-        m_entries.append(entryAt(m_entries.size()));
-        m_last = 0;
+    const int added = tailSize();
+    if (added == 0) {
+        return;
     }
+    // A list made for added headers alone is as long as they are: an entity asked for its
+    // default Content-Type gets a list of one.
+    if (m_entries.isEmpty()) {
+        m_entries.reserve(added);
+    }
+    for (int k = 0; k < added; ++k) {
+        m_entries.append({nullptr, addedStart, tailCode(k)});
+    }
+    m_tail = 0;
 }
 
 void HeaderList::append(Headers::Base *h)
@@ -85,42 +103,41 @@ void HeaderList::append(Headers::Base *h)
     m_entries.append({h, 0, 0});
 }
 
+// The default Content-Type and the three headers assembly gives a message (Date, From,
+// MIME-Version) fit outside the list together.
 void HeaderList::add(AddedHeader kind, Headers::contentCategory category)
 {
-    // Assembly adds up to three headers in a row (Date, From, MIME-Version): a full list makes
-    // room for them at once instead of growing for each. A list that needs none keeps its size.
-    constexpr int addedInARow = 3;
-    if (m_last && m_entries.size() == m_entries.capacity()) {
-        m_entries.reserve(m_entries.size() + addedInARow);
+    int k = tailSize();
+    if (k == tailCapacity) {
+        settle();
+        k = 0;
     }
-    settle();
-    m_last = 1 + addedCode(kind, category);
+    m_tail |= quint32(1 + addedCode(kind, category)) << (k * tailBits);
 }
 
 const Headers::ContentType *HeaderList::addedContentType() const
 {
-    if (!m_last) {
+    const int k = tailContentType();
+    if (k < 0) {
         return nullptr;
     }
-    const AddedHeader kind = addedKind(m_last - 1);
-    if (kind != AddedHeader::PlainText && kind != AddedHeader::Message) {
-        return nullptr;
-    }
-    return static_cast<const Headers::ContentType *>(&addedHeaderPrototype(kind));
+    return static_cast<const Headers::ContentType *>(&addedHeaderPrototype(addedKind(tailCode(k))));
 }
 
 bool HeaderList::setAddedCategory(Headers::contentCategory category)
 {
-    if (!addedContentType()) {
+    const int k = tailContentType();
+    if (k < 0) {
         return false;
     }
-    m_last = 1 + addedCode(addedKind(m_last - 1), category);
+    const int shift = k * tailBits;
+    m_tail = (m_tail & ~(quint32(0xff) << shift)) | quint32(1 + addedCode(addedKind(tailCode(k)), category)) << shift;
     return true;
 }
 
 Headers::Base *HeaderList::at(int i)
 {
-    if (i == m_entries.size()) {
+    if (i >= m_entries.size()) {
         settle();
     }
     Entry &entry = m_entries[i];
@@ -156,7 +173,7 @@ QVector<Headers::Base *> HeaderList::objects()
 {
     QVector<Headers::Base *> all;
     all.reserve(size());
-    for (int i = 0; i < size(); ++i) {
+    for (int i = 0, n = size(); i < n; ++i) {
         all.append(at(i));
     }
     return all;
@@ -171,7 +188,7 @@ int HeaderList::indexOf(const char *type, int from) const
         return -1;
     }
     const size_t length = std::strlen(type);
-    for (int i = from; i < size(); ++i) {
+    for (int i = from, n = size(); i < n; ++i) {
         const Entry entry = entryAt(i);
         if (entry.object) {
             if (entry.object->is(type)) {

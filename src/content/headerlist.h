@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QVector>
+#include <QtAlgorithms>
 
 #include <cstddef>
 
@@ -23,8 +24,9 @@ class Base;
  * in the head, so finding a field by name makes only the objects of that name.
  *
  * A header that the library adds (AddedHeader) is only described until it is asked for; the last
- * one added, as long as nothing follows it, is held outside the list, so that an entity whose
- * only header is its default Content-Type has no list at all.
+ * few added, as long as nothing follows them, are held outside the list, so that an entity whose
+ * only headers are its default Content-Type and those that assembly gives a message has no list
+ * at all.
  *
  * What a caller sees is the same as if every object had been made at once: the same list, in the
  * same order, the objects the same. Only the notes that reading a value logs come when the object
@@ -45,7 +47,7 @@ public:
     /** Makes the list no larger than what it holds: most entities never get another header. */
     void squeeze() { m_entries.squeeze(); }
 
-    int size() const { return m_entries.size() + (m_last ? 1 : 0); }
+    int size() const { return m_entries.size() + tailSize(); }
     /** The object of the @p i-th header, made when it is asked for the first time. */
     Headers::Base *at(int i);
     /**
@@ -83,7 +85,10 @@ public:
     void append(Headers::Base *h);
     /** Appends the header @p kind, described only; a Content-Type gets @p category when made. */
     void add(AddedHeader kind, Headers::contentCategory category = Headers::CatStandalone);
-    /** The prototype of the last header when it is an added Content-Type nobody asked for, or null. */
+    /**
+     * The prototype of the added Content-Type that nobody asked for among the headers held outside
+     * the list, or null.
+     */
     const Headers::ContentType *addedContentType() const;
     /** Sets the category of the added Content-Type addedContentType() finds; false without one. */
     bool setAddedCategory(Headers::contentCategory category);
@@ -111,17 +116,26 @@ private:
         size_t size;
     };
     static constexpr int addedStart = -1;
-    // An added header's kind and category in one number, as Entry::nameLength and m_last hold it.
+    // The added headers that follow every entry of m_entries, held as their codes, one in each
+    // byte of m_tail, the first in the lowest; a byte holds 1 + the code, 0 where there is none.
+    static constexpr int tailCapacity = 4;
+    static constexpr int tailBits = 8;
+    // The bytes in use are the low ones, so their number follows from the highest bit set.
+    int tailSize() const { return m_tail ? (32 - qCountLeadingZeroBits(m_tail) + tailBits - 1) / tailBits : 0; }
+    int tailCode(int k) const { return int(m_tail >> (k * tailBits) & 0xff) - 1; }
+    // The position in m_tail of the added Content-Type, or -1.
+    int tailContentType() const;
+    // An added header's kind and category in one number, as Entry::nameLength and m_tail hold it.
     static int addedCode(AddedHeader kind, Headers::contentCategory category);
     static AddedHeader addedKind(int code);
     static Headers::contentCategory addedCategory(int code);
     static bool isAdded(const Entry &entry) { return entry.start == addedStart; }
 
-    // The @p i-th entry, the last added header held outside the list included.
+    // The @p i-th entry, the added headers held outside the list included.
     Entry entryAt(int i) const;
     // The name of an unread field, where it lies in the head, or of an added header.
     Name nameOf(const Entry &entry) const;
-    // Moves the last added header into the list, so that the list holds every entry.
+    // Moves the added headers held outside the list into it, so that the list holds every entry.
     void settle();
     // Counts a field as read, or as removed unread.
     void fieldDone();
@@ -130,8 +144,7 @@ private:
     // The head that the unread fields lie in; let go once every field is read.
     QByteArray m_source;
     int m_unread = 0;
-    // 1 + the code of the last added header while it follows every entry of m_entries; else 0.
-    int m_last = 0;
+    quint32 m_tail = 0;
 };
 
 } // namespace Velmo

@@ -4,6 +4,7 @@
 // see must not tell: the list, its order, lookups, edits and assembly are those of a head read
 // at once; only the notes that reading a value logs come when the field is read.
 
+#include "content/headerlist.h"
 #include "headers/tokenizerwarnings.h"
 #include "testsupport.h"
 
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void defaultTypes();
     void editsOfADefaultType();
     void fieldsThatAssemblyAdds();
+    void manyAddedHeaders();
 };
 
 // Parsing reads only the MIME fields; looking for a field by name reads none of another name.
@@ -335,6 +337,36 @@ void HeaderListTest::fieldsThatAssemblyAdds()
     QCOMPARE(bare->head(),
         QByteArray("Content-Type: text/plain; charset=\"us-ascii\"\nFrom: ann@example.org\nMIME-Version: 1.0\n"));
     QCOMPARE(bare->headers().size(), 4);
+}
+
+// Added headers keep their order and category however many follow one another, and a change of
+// category reaches the Content-Type among them.
+void HeaderListTest::manyAddedHeaders()
+{
+    HeaderList headers;
+    headers.read("X-A: 1\n");
+    headers.add(AddedHeader::Message, Headers::CatMultipartChild);
+    headers.add(AddedHeader::Date);
+    headers.add(AddedHeader::From);
+    headers.add(AddedHeader::MimeVersion);
+    QVERIFY(headers.setAddedCategory(Headers::CatAlternativeChild));
+    headers.add(AddedHeader::PlainText);
+    QCOMPARE(headers.addedContentType()->mimeType(), QByteArray("text/plain"));
+    headers.add(AddedHeader::Date);
+    QCOMPARE(headers.size(), 7);
+    QByteArrayList names;
+    for (int i = 0; i < headers.size(); ++i) {
+        names << headers.lowerCaseName(i);
+    }
+    QCOMPARE(names, QByteArrayList({"x-a", "content-type", "date", "from", "mime-version", "content-type", "date"}));
+    QCOMPARE(headers.indexOf("Content-Type", 2), 5);
+    QVERIFY(headers.hasUnreadField("MIME-Version"));
+    auto *ct = static_cast<Headers::ContentType *>(headers.at(1));
+    QCOMPARE(ct->mimeType(), QByteArray("message/rfc822"));
+    QCOMPARE(int(ct->category()), int(Headers::CatAlternativeChild));
+    QCOMPARE(headers.at(4)->as7BitString(false), QByteArray("1.0"));
+    QCOMPARE(static_cast<Headers::ContentType *>(headers.at(5))->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(headers.size(), 7);
 }
 
 QTEST_GUILESS_MAIN(HeaderListTest)

@@ -49,10 +49,10 @@ namespace {
 // Empties the lists of children and retired children of @p d into @p doomed.
 void takeOwned(ContentData *d, QVector<Content *> &doomed)
 {
-    if (d->extras) {
-        doomed += d->extras->children.takeAll();
-        doomed += d->extras->retired;
-        d->extras->retired.clear();
+    if (ContentExtras *x = d->extras()) {
+        doomed += x->children.takeAll();
+        doomed += x->retired;
+        x->retired.clear();
     }
 }
 
@@ -71,16 +71,30 @@ void ContentData::deleteChildren()
 
 ContentExtras &ContentData::extra()
 {
-    if (!extras) {
-        extras.reset(new ContentExtras);
+    if (ContentExtras *x = extras()) {
+        return *x;
     }
-    return *extras;
+    auto *x = new ContentExtras;
+    if (optional) {
+        x->bodyAsMessage.swap(optional->bodyAsMessage);
+    }
+    optional.reset(x);
+    return *x;
+}
+
+QSharedPointer<Message> &ContentData::messageSlot()
+{
+    if (!optional) {
+        optional.reset(new ContentOptional);
+    }
+    return optional->bodyAsMessage;
 }
 
 const QVector<Content *> &ContentData::children()
 {
     static const QVector<Content *> none;
-    return extras ? extras->children.list() : none;
+    ContentExtras *const x = extras();
+    return x ? x->children.list() : none;
 }
 
 // Raw data
@@ -95,8 +109,8 @@ void Content::setContent(const QByteArray &s)
 void ContentData::takeContent(const QByteArray &owner, const char *data, int size, bool envelopeLine)
 {
     // A frozen entity may still write its saved body, which the new source does not hold.
-    if (extras) {
-        extras->savedBody = ownedCopy(extras->savedBody);
+    if (ContentExtras *x = extras()) {
+        x->savedBody = ownedCopy(x->savedBody);
     }
     const HeadSplit split = splitHeadAndBody(data, size, envelopeLine);
     if (split.headLength == size && data == owner.constData() && size == owner.size()) {
@@ -149,9 +163,7 @@ void Content::clear()
 {
     d_ptr->headers.clear();
     d_ptr->deleteChildren();
-    if (d_ptr->extras) {
-        d_ptr->extras->bodyAsMessage.reset();
-    }
+    d_ptr->dropMessage();
     d_ptr->head.clear();
     d_ptr->body.clear();
 }

@@ -29,15 +29,28 @@ inline QByteArray ownedCopy(const QByteArray &bytes)
     return isView(bytes) ? QByteArray(bytes.constData(), bytes.size()) : bytes;
 }
 
+struct ContentExtras;
+
 // What only some entities need, made on first use, so that a leaf, which is what most entities
-// of a message are, stays one small record.
-struct ContentExtras
+// of a message are, stays one small record. The entity that holds a message (a part of a digest,
+// an attached message), the most common one with anything here, needs the message alone and gets
+// this small record; a container or a frozen entity gets the larger ContentExtras instead, which
+// takes over the message, so either is one allocation.
+struct ContentOptional
 {
+    virtual ~ContentOptional() = default;
+    // This record as ContentExtras, or null when it holds the message alone.
+    virtual ContentExtras *asExtras() { return nullptr; }
+    QSharedPointer<Message> bodyAsMessage;
+};
+
+struct ContentExtras final : ContentOptional
+{
+    ContentExtras *asExtras() override { return this; }
     ChildList children; // owning
     // Owning: children that a removal merged into this entity (ContentData::collapse). They are
     // no contents any more, but callers may still hold them, so they live as long as this one.
     QVector<Content *> retired;
-    QSharedPointer<Message> bodyAsMessage;
     QByteArray savedBody; // the body as received, kept while frozen
     QByteArray preamble;
     QByteArray epilogue;
@@ -110,12 +123,20 @@ public:
 
     // The optional parts of the record; the const ones read nothing into being.
     ContentExtras &extra();
+    ContentExtras *extras() const { return optional ? optional->asExtras() : nullptr; }
+    QSharedPointer<Message> &messageSlot();
+    void dropMessage()
+    {
+        if (optional) {
+            optional->bodyAsMessage.reset();
+        }
+    }
     const QVector<Content *> &children();
-    int childCount() const { return extras ? extras->children.size() : 0; }
-    Message *encapsulated() const { return extras ? extras->bodyAsMessage.data() : nullptr; }
-    QByteArray savedBody() const { return extras ? extras->savedBody : QByteArray(); }
-    QByteArray preamble() const { return extras ? extras->preamble : QByteArray(); }
-    QByteArray epilogue() const { return extras ? extras->epilogue : QByteArray(); }
+    int childCount() const { return extras() ? extras()->children.size() : 0; }
+    Message *encapsulated() const { return optional ? optional->bodyAsMessage.data() : nullptr; }
+    QByteArray savedBody() const { return extras() ? extras()->savedBody : QByteArray(); }
+    QByteArray preamble() const { return extras() ? extras()->preamble : QByteArray(); }
+    QByteArray epilogue() const { return extras() ? extras()->epilogue : QByteArray(); }
     static int &listSlotOf(const Content *c) { return c->d_ptr->listSlot; }
 
     // Tree editing (contenttree.cpp).
@@ -157,7 +178,7 @@ public:
     QByteArray bodySource;
     Content *parent; // not owning
     HeaderList headers; // owning, in head order
-    std::unique_ptr<ContentExtras> extras;
+    std::unique_ptr<ContentOptional> optional;
     int listSlot = -1; // where the entity stands in its parent's ChildList; -1 when not listed
     bool frozen = false;
     // The received head ran straight into the body, with no empty line between: a line that is

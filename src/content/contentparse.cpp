@@ -41,13 +41,11 @@ void Content::parse()
 {
     ContentData *const d = d_ptr;
     d->headers.read(d->head);
-    if (d->frozen && (d->extras || !d->body.isEmpty())) {
+    if (d->frozen && (d->extras() || !d->body.isEmpty())) {
         d->extra().savedBody = d->body;
     }
     d->deleteChildren();
-    if (d->extras) {
-        d->extras->bodyAsMessage.reset();
-    }
+    d->dropMessage();
 
     Headers::ContentType *given = contentType(false);
     if (!given || given->isEmpty()) {
@@ -173,7 +171,7 @@ bool Content::bodyIsMessage() const
 
 QSharedPointer<Message> Content::bodyAsMessage() const
 {
-    return bodyIsMessage() && d_ptr->extras ? d_ptr->extras->bodyAsMessage : QSharedPointer<Message>();
+    return bodyIsMessage() && d_ptr->optional ? d_ptr->optional->bodyAsMessage : QSharedPointer<Message>();
 }
 
 } // namespace Velmo

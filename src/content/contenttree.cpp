@@ -35,11 +35,15 @@ void ContentData::appendChild(Content *q, Content *child)
 bool ContentData::isContentOf(const Content *c, const Content *q)
 {
     const ContentData *const d = q->d_ptr;
-    if (!c || !d->extras) {
+    if (!c) {
         return false;
     }
     // As contents() lists them: an encapsulated message hides any children.
-    return d->extras->bodyAsMessage ? d->extras->bodyAsMessage.data() == c : d->extras->children.contains(c);
+    if (const Message *message = d->encapsulated()) {
+        return message == c;
+    }
+    const ContentExtras *const x = d->extras();
+    return x && x->children.contains(c);
 }
 
 bool ContentData::isEncapsulatedMessage(const Content *c)
@@ -73,8 +77,8 @@ void ContentData::makeContainer(Content *q)
     // headers and this body before, or else a new one. Either is empty and not frozen, so a
     // caller that kept the retired one sees it take its old place again.
     Content *moved = nullptr;
-    if (extras && !extras->retired.isEmpty()) {
-        moved = extras->retired.takeLast();
+    if (ContentExtras *x = extras(); x && !x->retired.isEmpty()) {
+        moved = x->retired.takeLast();
         moved->d_ptr->frozen = false;
     } else {
         moved = new Embedded<Content>(q);
@@ -88,9 +92,9 @@ void ContentData::makeContainer(Content *q)
     md->bodySource = bodySource; // which holds the bytes if the body is a view
     body.clear();
     // The MIME headers that name the message go into the first child, so the message goes too.
-    if (extras && extras->bodyAsMessage) {
-        md->extra().bodyAsMessage.swap(extras->bodyAsMessage);
-        md->extras->bodyAsMessage->d_ptr->setParentLink(moved);
+    if (encapsulated()) {
+        md->messageSlot().swap(optional->bodyAsMessage);
+        md->encapsulated()->d_ptr->setParentLink(moved);
     }
     appendChild(q, moved);
     setMixedContainerType(q);
@@ -109,11 +113,12 @@ void ContentData::setMixedContainerType(Content *q)
 
 bool ContentData::removeChild(Content *q, Content *child, bool destroy, const Content *keep)
 {
-    if (!child || !extras) {
+    ContentExtras *const x = extras();
+    if (!child || !x) {
         return false;
     }
-    const bool wasChild = extras->children.remove(child);
-    if (!wasChild && !extras->retired.removeOne(child)) {
+    const bool wasChild = x->children.remove(child);
+    if (!wasChild && !x->retired.removeOne(child)) {
         return false;
     }
     if (destroy) {
@@ -121,7 +126,7 @@ bool ContentData::removeChild(Content *q, Content *child, bool destroy, const Co
     } else {
         child->d_ptr->parent = nullptr;
     }
-    if (wasChild && extras->children.size() == 1 && extras->children.list().first() != keep) {
+    if (wasChild && x->children.size() == 1 && x->children.list().first() != keep) {
         collapse(q);
     }
     return true;
@@ -155,7 +160,7 @@ void ContentData::adoptHeaders(HeaderList &incoming)
 // until this entity goes or becomes a container again.
 void ContentData::collapse(Content *q)
 {
-    ContentExtras &x = *extras;
+    ContentExtras &x = *extras();
     Content *const only = x.children.takeAll().first();
     ContentData *const od = only->d_ptr;
 
@@ -167,7 +172,7 @@ void ContentData::collapse(Content *q)
     od->bodySource.clear();
     od->head.clear();
 
-    if (ContentExtras *ox = od->extras.get()) {
+    if (ContentExtras *ox = od->extras()) {
         // A remaining child that is itself a container or holds a message brings its subtree
         // along, so that nothing the caller did not remove goes away.
         if (!ox->children.isEmpty()) {
@@ -179,15 +184,15 @@ void ContentData::collapse(Content *q)
             x.epilogue.swap(ox->epilogue);
             emptyPreamble = od->emptyPreamble;
         }
-        if (ox->bodyAsMessage) {
-            x.bodyAsMessage.swap(ox->bodyAsMessage);
-            x.bodyAsMessage->d_ptr->setParentLink(q);
-        }
         x.retired += ox->retired;
         ox->retired.clear();
         ox->savedBody.clear();
         ox->preamble.clear();
         ox->epilogue.clear();
+    }
+    if (od->encapsulated()) {
+        messageSlot().swap(od->optional->bodyAsMessage);
+        encapsulated()->d_ptr->setParentLink(q);
     }
     x.retired.append(only);
 }
@@ -233,11 +238,12 @@ void Content::removeContent(Content *content, bool del) { d_ptr->removeChild(thi
 void Content::replaceContent(Content *oldContent, Content *newContent)
 {
     ContentData *const d = d_ptr;
-    if (!d->extras || !d->extras->children.contains(oldContent) || !newContent || newContent == oldContent
+    ContentExtras *const x = d->extras();
+    if (!x || !x->children.contains(oldContent) || !newContent || newContent == oldContent
         || ContentData::isSelfOrAncestor(newContent, this) || ContentData::isEncapsulatedMessage(newContent)) {
         return;
     }
-    ChildList &children = d->extras->children;
+    ChildList &children = x->children;
     // Taken out of its former place first: it may lie inside the content about to be deleted.
     const bool alreadyChild = children.contains(newContent);
     if (!alreadyChild && newContent->d_ptr->parent) {
@@ -272,29 +278,24 @@ void Content::setParent(Content *parent)
 void Content::clearContents(bool del)
 {
     ContentData *const d = d_ptr;
-    if (!d->extras) {
-        return;
-    }
     if (del) {
         d->deleteChildren();
-    } else {
-        d->extras->children.takeAll(); // the caller holds them now; they still point up here
+    } else if (ContentExtras *x = d->extras()) {
+        x->children.takeAll(); // the caller holds them now; they still point up here
     }
-    d->extras->bodyAsMessage.reset();
+    d->dropMessage();
 }
 
 ContentIndex Content::index() const { return topLevel()->indexForContent(const_cast<Content *>(this)); }
 
 int ContentData::positionIn(const Content *c, const Content *p)
 {
-    ContentExtras *x = p->d_ptr->extras.get();
-    if (!x) {
-        return -1;
+    const ContentData *const d = p->d_ptr;
+    if (const Message *message = d->encapsulated()) {
+        return message == c ? 0 : -1;
     }
-    if (x->bodyAsMessage) {
-        return x->bodyAsMessage.data() == c ? 0 : -1;
-    }
-    return x->children.position(c);
+    ContentExtras *const x = d->extras();
+    return x ? x->children.position(c) : -1;
 }
 
 // Walks up from @p content, so the cost is the depth of the tree, not its size: every entity

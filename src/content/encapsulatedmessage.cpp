@@ -65,7 +65,7 @@ void ContentData::parseEncapsulatedMessage(Content *q)
     }
     md->frozen = frozen;
     // Linked before its parse, so that the nesting bounds count the levels above it.
-    extra().bodyAsMessage = message;
+    messageSlot() = message;
     md->setParentLink(q);
     message->parse();
 }

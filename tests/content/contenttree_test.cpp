@@ -65,6 +65,7 @@ private Q_SLOTS:
     void addContentTwiceIsNoOp();
     void addContentRefusesCycles();
     void addContentKeepsEncapsulatedMessage();
+    void encapsulatedMessageKeptWhenMoreIsStored();
     void removeContentCollapses();
     void repeatedHeadersMoveWhole();
     void removeContentWithoutDestroying();
@@ -213,6 +214,21 @@ void ContentTreeTest::addContentKeepsEncapsulatedMessage()
     QCOMPARE(m->content(ContentIndex(QStringLiteral("1.1"))), inner.data());
     QCOMPARE(inner->index().toString(), QStringLiteral("1.1"));
     QVERIFY(!m->bodyAsMessage());
+}
+
+// An entity that holds a message keeps it when it comes to store what a container stores.
+void ContentTreeTest::encapsulatedMessageKeptWhenMoreIsStored()
+{
+    auto m = parsed<Message>("Content-Type: message/rfc822\n\nSubject: inner\n\nbody\n");
+    const QSharedPointer<Message> inner = m->bodyAsMessage();
+    QVERIFY(inner);
+    m->setEpilogue("after\n");
+    QCOMPARE(m->epilogue(), QByteArray("after\n"));
+    QCOMPARE(m->bodyAsMessage(), inner);
+    QCOMPARE(m->contents(), QVector<Content *> {inner.data()});
+    QCOMPARE(inner->parent(), m.get());
+    QCOMPARE(inner->index().toString(), QStringLiteral("1"));
+    QCOMPARE(inner->subject(false)->asUnicodeString(), QStringLiteral("inner"));
 }
 
 void ContentTreeTest::removeContentCollapses()

@@ -22,11 +22,12 @@ LineLimits checkLineLimits(const QByteArray &data, int longestLine)
     const char *line = p; // where the current line begins
 #ifdef __SSE2__
     // 16 bytes a step: the NUL and 8-bit bytes by masks, the lines by the first and the last LF
-    // of the step; the lines between those two are shorter than a step.
+    // of the step; the lines between those two are shorter than a step, so within any limit of
+    // a step or more.
     const __m128i nul = _mm_setzero_si128();
     const __m128i lf = _mm_set1_epi8('\n');
     unsigned eightBit = 0;
-    for (; end - p >= 16; p += 16) {
+    for (; longestLine >= 16 && end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         eightBit |= unsigned(_mm_movemask_epi8(bytes));
         const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));

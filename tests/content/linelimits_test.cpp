@@ -6,6 +6,8 @@
 #include <velmo/message.h>
 #include <velmo/util.h>
 
+#include "util/linelimits.h"
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void bodyEncoding_data();
     void bodyEncoding();
     void headerThatRendersNothingIsLeftOut();
+    void limitsBelowAStep_data();
+    void limitsBelowAStep();
 };
 
 void LineLimitsTest::bodyEncoding_data()
@@ -129,6 +133,25 @@ void LineLimitsTest::headerThatRendersNothingIsLeftOut()
     QVERIFY2(!head.contains("\n\n") && !head.startsWith('\n'), head.constData());
     QVERIFY(head.contains("Subject: After To\n"));
     QVERIFY(!head.contains("To:"));
+}
+
+// Limits shorter than the 16 bytes the check looks at in one step: a long line between the first
+// and the last LF of a step is found too.
+void LineLimitsTest::limitsBelowAStep_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("longestLine");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("long line inside a step") << QByteArray("a\nabcdef\nb\nc\nde\nf\n") << 3 << true;
+    QTest::newRow("short lines only") << QByteArray("abc\nabc\nabc\nabc\nabc\n") << 3 << false;
+}
+
+void LineLimitsTest::limitsBelowAStep()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, longestLine);
+    QFETCH(bool, broken);
+    QCOMPARE(checkLineLimits(data, longestLine).broken, broken);
 }
 
 QTEST_GUILESS_MAIN(LineLimitsTest)

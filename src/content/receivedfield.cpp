@@ -2,6 +2,7 @@
 #include "content/receivedfield_p.h"
 
 #include "content/headerblock_p.h"
+#include "grammar/addresswriter.h"
 #include "grammar/charclasses.h"
 #include "grammar/encoders.h"
 #include "headers/headerfactory_p.h"
@@ -139,16 +140,26 @@ bool skipDotAtom(const char *&p, const char *end)
     }
 }
 
-// True when @p value is msg-id *(SP msg-id) with each msg-id "<" dot-atom-text "@"
-// dot-atom-text ">": the identifiers read back as they stand, and the object writes each
+// Moves @p p past an addr-spec of two dot-atom-texts whose domain is written as it stands (not
+// an IPv4 address, which goes in brackets); false when none begins there.
+bool skipPlainAddrSpec(const char *&p, const char *end)
+{
+    if (!skipDotAtom(p, end) || p == end || *p++ != '@') {
+        return false;
+    }
+    const char *const domain = p;
+    return skipDotAtom(p, end) && !isIPv4Address(domain, p);
+}
+
+// True when @p value is msg-id *(SP msg-id) with each msg-id "<" addr-spec ">" of such an
+// addr-spec: the identifiers read back as they stand, and the object writes each
 // between angle brackets, one blank apart.
 bool isPlainIdentifierList(const char *value, int size)
 {
     const char *p = value;
     const char *const end = value + size;
     for (;;) {
-        if (p == end || *p++ != '<' || !skipDotAtom(p, end) || p == end || *p++ != '@' || !skipDotAtom(p, end)
-            || p == end || *p++ != '>') {
+        if (p == end || *p++ != '<' || !skipPlainAddrSpec(p, end) || p == end || *p++ != '>') {
             return false;
         }
         if (p == end) {
@@ -158,12 +169,6 @@ bool isPlainIdentifierList(const char *value, int size)
             return false;
         }
     }
-}
-
-// Moves @p p past an addr-spec of two dot-atom-texts; false when none begins there.
-bool skipPlainAddrSpec(const char *&p, const char *end)
-{
-    return skipDotAtom(p, end) && p != end && *p++ == '@' && skipDotAtom(p, end);
 }
 
 // Moves @p p past a display name of atoms one blank apart that the phrase writer leaves as it

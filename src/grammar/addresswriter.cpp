@@ -7,8 +7,6 @@
 
 #include <QUrl>
 
-#include <algorithm>
-
 namespace Velmo {
 
 namespace {
@@ -92,22 +90,9 @@ QString localPartAsString(const QString &localPart)
     return rv;
 }
 
-// An IPv4 address in dotted-decimal form, which as a domain is an address literal
-// ("[192.0.2.1]", RFC 5321 4.1.3): a domain name's top label is never all digits.
-bool isIPv4Address(const QString &s)
-{
-    const QVector<QStringRef> labels = s.splitRef(QLatin1Char('.'));
-    return labels.size() == 4 && std::all_of(labels.cbegin(), labels.cend(), [](const QStringRef &label) {
-        bool ok = false;
-        return label.size() >= 1 && label.size() <= 3 && label.toUInt(&ok) <= 255 && ok
-            && std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
-    });
-}
-
 QString domainForWire(const QString &domain)
 {
-    // Domain literals are stored without their brackets; an IPv4 address reads as a dot-atom.
-    if (isIPv4Address(domain)) {
+    if (isIPv4Address(domain.utf16(), domain.utf16() + domain.size())) {
         return QLatin1Char('[') + domain + QLatin1Char(']');
     }
     const QString withoutRootDot = domain.endsWith(QLatin1Char('.')) ? domain.chopped(1) : domain;

@@ -16,8 +16,34 @@ namespace Velmo {
 // with '"' and '\' escaped. Non-ASCII text stays as it is; see hasWireForm.
 QString localPartAsString(const QString &localPart);
 
+// True when the @p end - @p begin characters at @p begin are an IPv4 address in dotted-decimal
+// form, which as a domain is an address literal ("[192.0.2.1]", RFC 5321 4.1.3): a domain
+// name's top label is never all digits. Domain literals are stored without their brackets, so
+// such a domain is written in them.
+template<typename Char>
+bool isIPv4Address(const Char *begin, const Char *end)
+{
+    for (int labels = 1;; ++labels) {
+        int digits = 0;
+        int value = 0;
+        for (; begin != end && *begin >= '0' && *begin <= '9' && digits <= 3; ++begin, ++digits) {
+            value = value * 10 + (*begin - '0');
+        }
+        if (digits == 0 || digits > 3 || value > 255) {
+            return false;
+        }
+        if (begin == end) {
+            return labels == 4;
+        }
+        if (*begin++ != '.' || labels == 4) {
+            return false;
+        }
+    }
+}
+
 // The domain as it goes on the wire: non-ASCII labels as IDNA A-labels (RFC 5890 2.3.2.1), a
-// domain that is not a dot-atom as a domain literal. Null when it has no such form.
+// domain that is not a dot-atom, or is an IPv4 address, as a domain literal. Null when it has no
+// such form.
 QString domainForWire(const QString &domain);
 
 // False when the mailbox's address cannot be written in a 7-bit head: a non-ASCII local part

@@ -155,6 +155,9 @@ void ReceivedFieldTest::writtenAsItsObjectWould_data()
         << QByteArray("From: a=?b <z@b>\n") << QByteArray("From: =?ISO-8859-1?Q?a=3D=3Fb?= <z@b>\n");
     QTest::newRow("a display name with =")
         << QByteArray("From: Ann=Lee <a@b>\n") << QByteArray("From: \"Ann=Lee\" <a@b>\n");
+    QTest::newRow("an IPv4 domain, written as a literal")
+        << QByteArray("To: a@192.0.2.1\nMessage-ID: <x@192.0.2.1>\nReturn-Path: <b@192.0.2.1>\n")
+        << QByteArray("To: a@[192.0.2.1]\nMessage-ID: <x@[192.0.2.1]>\nReturn-Path: <b@[192.0.2.1]>\n");
     QTest::newRow("a group") << QByteArray("To: team: a@b, c@d;\n") << QByteArray("To: team: a@b, c@d;\n");
     QTest::newRow("a mailbox with a comment") << QByteArray("To: a@b (Ann)\n") << QByteArray("To: Ann <a@b>\n");
     QTest::newRow("a path") << QByteArray("Return-Path: <bounce+x=y@b.example>\n")

@@ -2,8 +2,12 @@
 // The codec layer: every decoder on arbitrary input, also fed in two pieces with output room
 // handed out a few bytes at a time (which must give the same bytes as one call), the size
 // bounds, encode-then-decode round trips that must give the input back, and the decoders' SIMD
-// paths, each of which must give what the byte-wise path gives.
+// paths, each of which must give what the byte-wise path gives; and the UTF-8 reader, which
+// must give what Qt's UTF-8 codec gives, at every SIMD level.
 #include "codec/codec_p.h"
+#include "util/utf8text.h"
+
+#include <QTextCodec>
 
 #include <algorithm>
 #include <cstddef>
@@ -101,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const Tarsk::SimdLevelLimit limit(level);
             require(codec->decode(in, Codec::NewlineLF) == bytewise);
         }
+    }
+    const QString qtText = QTextCodec::codecForMib(106)->toUnicode(in);
+    for (const Tarsk::SimdLevel level : {Tarsk::SimdLevel::None, Tarsk::SimdLevel::Avx2, Tarsk::SimdLevel::Avx512}) {
+        const Tarsk::SimdLevelLimit limit(level);
+        require(Velmo::utf8ToUnicode(in.constData(), in.size()) == qtText);
     }
     require(Tarsk::base64Decode(Tarsk::base64Encode(in, true)) == in);
     // The convenience decoder reads LF text; the CRLF form is undone by the CRLF decoder.

@@ -79,7 +79,7 @@ inline void encodeFinalGroup(const unsigned char *in, int length, char *out)
     }
 }
 
-#ifdef VELMO_CODEC_X86
+#ifdef VELMO_SIMD_X86
 /**
  * Decodes 32 characters to 24 bytes per step while they are in the alphabet, skipping one
  * character outside it (such as the LF of a line) per step, and stops in front of a block that it
@@ -211,7 +211,7 @@ private:
     {
         const unsigned char *s = reinterpret_cast<const unsigned char *>(scursor);
         char *d = dcursor;
-#ifdef VELMO_CODEC_X86
+#ifdef VELMO_SIMD_X86
         if (simdLevel() >= SimdLevel::Avx2) {
             decodeBlocksAvx2(s, reinterpret_cast<const unsigned char *>(send), d, dend);
         }

@@ -3,8 +3,6 @@
 
 #include "util/sizelimits.h"
 
-#include <algorithm>
-#include <atomic>
 #include <memory>
 
 namespace Tarsk {
@@ -48,35 +46,7 @@ QByteArray runOnce(Coder *coder, const QByteArray &src, qint64 bound, qint64 lim
     return result;
 }
 
-std::atomic<SimdLevel> gSimdLimit {SimdLevel::Avx512};
-
-SimdLevel processorSimdLevel()
-{
-#ifdef VELMO_CODEC_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2")) {
-        return SimdLevel::Avx512;
-    }
-    if (__builtin_cpu_supports("avx2")) {
-        return SimdLevel::Avx2;
-    }
-#endif
-    return SimdLevel::None;
-}
-
 } // namespace
-
-SimdLevel simdLevel()
-{
-    static const SimdLevel processor = processorSimdLevel();
-    return std::min(processor, gSimdLimit.load(std::memory_order_relaxed));
-}
-
-SimdLevelLimit::SimdLevelLimit(SimdLevel limit)
-    : mOuter(gSimdLimit.exchange(limit))
-{ }
-
-SimdLevelLimit::~SimdLevelLimit() { gSimdLimit.store(mOuter); }
 
 Codec *Codec::codecForName(const char *name)
 {

@@ -5,17 +5,14 @@
 
 #include "codec/tarsk.h"
 
+// The AVX2 and AVX-512 steps of the coders are compiled for every x86-64 build and chosen at run
+// time (simdLevel()).
+#include "util/simdlevel.h"
+
 #include <QByteArray>
 
 #include <array>
 #include <cstring>
-
-// The AVX2 and AVX-512 steps of the coders, compiled for every x86-64 build and chosen at run
-// time (simdLevel()).
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define VELMO_CODEC_X86 1
-#endif
 
 namespace Tarsk {
 
@@ -27,28 +24,9 @@ Codec *qEncodingCodec();
 Codec *rfc2231Codec();
 Codec *uuencodeCodec();
 
-// The widest SIMD steps that the codecs take: what the processor runs (asked once), at most the
-// limit that a SimdLevelLimit in force sets.
-enum class SimdLevel {
-    None, // the byte-wise and SSE2 paths only
-    Avx2,
-    Avx512, // AVX-512 with byte compression (VBMI2)
-};
-
-SimdLevel simdLevel();
-
-// For tests, which must reach every path whatever the processor: while one lives, simdLevel()
-// answers at most @p limit, in every thread. Not for concurrent use.
-class SimdLevelLimit
-{
-public:
-    explicit SimdLevelLimit(SimdLevel limit);
-    ~SimdLevelLimit();
-    Q_DISABLE_COPY(SimdLevelLimit)
-
-private:
-    const SimdLevel mOuter;
-};
+using Velmo::SimdLevel;
+using Velmo::simdLevel;
+using Velmo::SimdLevelLimit;
 
 // Hexadecimal digits of the escapes "=XX" (RFC 2045 6.7, RFC 2047 4.2) and "%XX" (RFC 2231 4).
 // Encoders write upper case; decoders accept either case.

@@ -166,7 +166,7 @@ inline const char *nextStep(const char *s, const StepPlan &plan)
     return __builtin_expect(plan.stops == 0, 1) ? s + 64 : s + __builtin_ctzll(plan.stops);
 }
 
-#ifdef VELMO_CODEC_X86
+#ifdef VELMO_SIMD_X86
 // The hex digits by their nibbles, as base64 classes its characters: a byte is a digit of either
 // case when the class of its low nibble (1: 0-9, 2: 1-6) meets that of its high nibble (1: the
 // digits, 2: the letters), and its value is its low nibble plus 9 for the letters. Each table of
@@ -475,7 +475,7 @@ private:
         const char escape = mRules.escape;
         const char *s = scursor;
         char *d = dcursor;
-#ifdef VELMO_CODEC_X86
+#ifdef VELMO_SIMD_X86
         if (mRules.lineBreaks && mOtherSpecial == escape) {
             const SimdLevel level = simdLevel();
             if (level == SimdLevel::Avx512) {

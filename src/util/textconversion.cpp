@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "util/textconversion.h"
 
+#include "util/utf8text.h"
+
 #include <QTextCodec>
 
 #include <memory>
@@ -17,8 +19,23 @@ constexpr qint64 expansion = 8;
 
 } // namespace
 
+bool isQtUtf8(const QTextCodec *codec)
+{
+    static const QTextCodec *const utf8 = QTextCodec::codecForMib(106);
+    return codec == utf8;
+}
+
+QString toUnicode(QTextCodec *codec, const char *data, int size)
+{
+    return isQtUtf8(codec) ? utf8ToUnicode(data, size) : codec->toUnicode(data, size);
+}
+
 QString toUnicodeWithin(QTextCodec *codec, const QByteArray &bytes, const char *what, qint64 limit)
 {
+    // UTF-8 gives at most one character per byte.
+    if (isQtUtf8(codec) && bytes.size() < limit) {
+        return utf8ToUnicode(bytes.constData(), bytes.size());
+    }
     if (bytes.size() <= limit / expansion) {
         return codec->toUnicode(bytes);
     }

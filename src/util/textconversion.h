@@ -16,6 +16,11 @@ class QTextCodec;
 
 namespace Velmo {
 
+/** True for Qt's UTF-8 codec, the one every name of UTF-8 finds, whose reading utf8ToUnicode
+ *  gives in one pass. */
+bool isQtUtf8(const QTextCodec *codec);
+/** @p size bytes at @p data in @p codec as Unicode text, as QTextCodec::toUnicode gives it. */
+QString toUnicode(QTextCodec *codec, const char *data, int size);
 /** @p bytes in @p codec as Unicode text; empty, with a warning naming @p what, when the text
  *  would be longer than @p limit characters. */
 QString toUnicodeWithin(QTextCodec *codec, const QByteArray &bytes, const char *what, qint64 limit = maxStringSize);

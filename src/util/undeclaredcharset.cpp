@@ -3,6 +3,7 @@
 
 #include "util/charsetdetection_p.h"
 #include "util/codeclookup.h"
+#include "util/utf8text.h"
 
 #include <QTextCodec>
 
@@ -111,7 +112,7 @@ void appendUndeclaredText(QString &text, const char *data, int size)
     }
     const QByteArray charset = undeclaredCharset(data, size);
     if (charset == kUtf8) {
-        text.append(QString::fromUtf8(data, size));
+        appendUtf8(text, data, size);
     } else if (QTextCodec *const codec = codecForCharset(charset)) {
         text.append(codec->toUnicode(data, size));
     } else {

@@ -48,86 +48,110 @@ const uchar *readSequence(const uchar *s, const uchar *end, ushort *&d)
     return s + 1;
 }
 
-// The steps over ASCII copy a whole step of bytes, widened, and then advance over its ASCII
-// prefix: they stop at the first 8-bit byte, or where less than a step is left. A step writes as
-// many units as it reads bytes, and no byte gives more than one unit, so the output, sized by
-// the input, has room for every step.
-using AsciiSteps = void (*)(const uchar *&s, const uchar *end, ushort *&d);
-
+// A step over ASCII copies a whole step of bytes, widened, and tells how many of them, from the
+// first, are ASCII. A step writes as many units as it reads bytes, and no byte gives more than
+// one unit, so the output, sized by the input, has room for every step.
 #ifdef VELMO_SIMD_X86
 
-void asciiStepsSse2(const uchar *&s, const uchar *const end, ushort *&d)
+struct Sse2Step
 {
-    const __m128i zero = _mm_setzero_si128();
-    while (end - s >= 16) {
+    static constexpr int width = 16;
+    static int copy(const uchar *s, ushort *d)
+    {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(bytes, zero));
-        const unsigned eightBit = unsigned(_mm_movemask_epi8(bytes));
-        if (eightBit != 0) {
-            const int ascii = __builtin_ctz(eightBit);
-            s += ascii;
-            d += ascii;
-            return;
-        }
-        s += 16;
-        d += 16;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+        // The bit above the step's makes the count of an all-ASCII step its width.
+        return __builtin_ctz(unsigned(_mm_movemask_epi8(bytes)) | 1U << width);
     }
-}
+};
 
-__attribute__((target("avx2"))) void asciiStepsAvx2(const uchar *&s, const uchar *const end, ushort *&d)
+struct Avx2Step
 {
-    while (end - s >= 32) {
+    static constexpr int width = 32;
+    __attribute__((target("avx2"))) static int copy(const uchar *s, ushort *d)
+    {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
         _mm256_storeu_si256(
             reinterpret_cast<__m256i *>(d + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
-        const unsigned eightBit = unsigned(_mm256_movemask_epi8(bytes));
-        if (eightBit != 0) {
-            const int ascii = __builtin_ctz(eightBit);
-            s += ascii;
-            d += ascii;
-            return;
-        }
-        s += 32;
-        d += 32;
+        return __builtin_ctzll(quint64(unsigned(_mm256_movemask_epi8(bytes))) | 1ULL << width);
     }
-    asciiStepsSse2(s, end, d);
-}
-
-AsciiSteps asciiSteps() { return simdLevel() >= SimdLevel::Avx2 ? asciiStepsAvx2 : asciiStepsSse2; }
+};
 
 #else
 
-// Elsewhere the byte-wise loop of decode() copies ASCII.
-void noAsciiSteps(const uchar *&, const uchar *, ushort *&) { }
-
-AsciiSteps asciiSteps() { return noAsciiSteps; }
+// Elsewhere a step is one byte.
+struct ByteStep
+{
+    static constexpr int width = 1;
+    static int copy(const uchar *s, ushort *d)
+    {
+        *d = *s;
+        return *s < 0x80 ? 1 : 0;
+    }
+};
 
 #endif
 
-// Writes the text of @p size bytes at @p data from @p d on, at most @p size units; returns the
-// end of what it wrote.
-ushort *decode(const char *data, int size, ushort *d)
+// Writes the text of the bytes from @p s to @p end from @p d on, at most one unit per byte;
+// returns the end of what it wrote.
+template<typename Step>
+ushort *decodeWith(const uchar *s, const uchar *const end, ushort *d)
 {
-    const auto *s = reinterpret_cast<const uchar *>(data);
-    const uchar *const end = s + size;
-    // A byte order mark that opens the data is not text.
-    if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
-        s += 3;
-    }
-    const AsciiSteps steps = asciiSteps();
     while (s != end) {
         if (*s >= 0x80) {
             s = readSequence(s, end, d);
             continue;
         }
-        steps(s, end, d);
+        while (end - s >= Step::width) {
+            const int ascii = Step::copy(s, d);
+            s += ascii;
+            d += ascii;
+            if (ascii != Step::width) {
+                break;
+            }
+        }
         while (s != end && *s < 0x80) {
             *d++ = *s++;
         }
     }
     return d;
+}
+
+#ifdef VELMO_SIMD_X86
+
+__attribute__((flatten)) ushort *decodeSse2(const uchar *s, const uchar *end, ushort *d)
+{
+    return decodeWith<Sse2Step>(s, end, d);
+}
+
+// Flattened, so that the steps are inlined where AVX2 may be used.
+__attribute__((target("avx2"), flatten)) ushort *decodeAvx2(const uchar *s, const uchar *end, ushort *d)
+{
+    return decodeWith<Avx2Step>(s, end, d);
+}
+
+ushort *decodeAll(const uchar *s, const uchar *end, ushort *d)
+{
+    return simdLevel() >= SimdLevel::Avx2 ? decodeAvx2(s, end, d) : decodeSse2(s, end, d);
+}
+
+#else
+
+ushort *decodeAll(const uchar *s, const uchar *end, ushort *d) { return decodeWith<ByteStep>(s, end, d); }
+
+#endif
+
+// The text of @p size bytes at @p data, written from @p d on; returns the end of what it wrote.
+ushort *decode(const char *data, int size, ushort *d)
+{
+    const auto *s = reinterpret_cast<const uchar *>(data);
+    // A byte order mark that opens the data is not text.
+    if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) {
+        return decodeAll(s + 3, s + size, d);
+    }
+    return decodeAll(s, s + size, d);
 }
 
 ushort *units(QString &text) { return reinterpret_cast<ushort *>(text.data()); }

@@ -4,6 +4,8 @@
 // bytes are escaped by "=" and shifted by 64 more, and a "=yend" trailer.
 #include "parsers/nonmimeparser.h"
 
+#include "util/simdlevel.h"
+
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -67,6 +69,41 @@ QByteArray fileName(const QByteArray &header, int namePos)
         --end;
     }
     return header.mid(start, end - start);
+}
+
+// The end of the run of data bytes from @p i on that stand for themselves: neither an escape nor
+// a line end. Most of a block is such runs.
+int plainRunEnd(const char *data, int i, int size)
+{
+#ifdef VELMO_SIMD_X86
+    for (; size - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        if (const int mask = _mm_movemask_epi8(special)) {
+            return i + __builtin_ctz(unsigned(mask));
+        }
+    }
+#endif
+    while (i < size && data[i] != '=' && data[i] != '\n' && data[i] != '\r') {
+        ++i;
+    }
+    return i;
+}
+
+// Each data byte is the byte plus 42, modulo 256.
+void unshift(const char *from, int count, char *to)
+{
+    int k = 0;
+#ifdef VELMO_SIMD_X86
+    for (; count - k >= 16; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + k), _mm_sub_epi8(bytes, _mm_set1_epi8(42)));
+    }
+#endif
+    for (; k < count; ++k) {
+        to[k] = char(quint8(from[k]) - 42);
+    }
 }
 
 struct BlockHeader
@@ -172,16 +209,7 @@ std::optional<QByteArray> decodeBlock(const QByteArray &src, int &pos, const Blo
             decoded.truncate(int(written));
             return decoded;
         }
-        char byte;
-        if (c == '=') {
-            if (i + 1 >= size) {
-                return std::nullopt;
-            }
-            byte = char(quint8(data[i + 1]) - 106);
-            i += 2;
-            lineLength += 2;
-            escapeEndsLine = true;
-        } else if (c == '\r') {
+        if (c == '\r') {
             // yEnc allows a line one byte longer than "line" when an escape pair ends it.
             const bool lineComplete
                 = lineLength == header.lineLength || (escapeEndsLine && lineLength == header.lineLength + 1);
@@ -190,16 +218,29 @@ std::optional<QByteArray> decodeBlock(const QByteArray &src, int &pos, const Blo
             }
             ++i;
             continue;
+        }
+        // Data beyond the size the header gives, or beyond the buffer, is not this block.
+        const qint64 room = qMin<qint64>(header.expectedSize, decoded.size()) - written;
+        if (c == '=') {
+            if (i + 1 >= size || room < 1) {
+                return std::nullopt;
+            }
+            out[written++] = char(quint8(data[i + 1]) - 106);
+            i += 2;
+            lineLength += 2;
+            escapeEndsLine = true;
         } else {
-            byte = char(quint8(c) - 42);
-            ++i;
-            ++lineLength;
+            const int runEnd = plainRunEnd(data, i, size);
+            const int run = runEnd - i;
+            if (run > room) {
+                return std::nullopt;
+            }
+            unshift(data + i, run, out + written);
+            written += run;
+            lineLength += run;
             escapeEndsLine = false;
+            i = runEnd;
         }
-        if (written >= header.expectedSize || written == decoded.size()) {
-            return std::nullopt;
-        }
-        out[written++] = byte;
         lineStart = false;
     }
     return std::nullopt;

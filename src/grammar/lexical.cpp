@@ -147,6 +147,34 @@ bool ReadTrail::reachesDeadEnd(const char *pos)
     return false;
 }
 
+int ReadTrail::passUpToDeadEnd(const char *from, int count)
+{
+    const qint64 offset = from - mMemo.mBegin;
+    if (offset < 0 || offset + count > mMemo.mTracked) {
+        for (int passed = 0; passed < count; ++passed) {
+            if (reachesDeadEnd(from + passed)) {
+                return passed;
+            }
+        }
+        return count;
+    }
+    const int index = static_cast<int>(offset);
+    int passed = mDeadEnds ? 0 : count;
+    while (passed < count && !mDeadEnds->testBit(index + passed)) {
+        ++passed;
+    }
+    if (passed == 0) {
+        return 0;
+    }
+    std::vector<ScanMemo::Run> &runs = mMemo.mRuns;
+    if (!runs.empty() && runs.back().to == index && runs.back().depth == mDepth) {
+        runs.back().to += passed;
+    } else {
+        runs.push_back({index, index + passed, mDepth});
+    }
+    return passed;
+}
+
 // A comment entered at depth 1 fails when its depth never drops below 1 before the end. So a
 // position passed at depth d is a dead end only when the depth stays at d or above from there to
 // where the read stopped (the end, or a dead end, from which the depth stays at or above the
@@ -225,6 +253,15 @@ public:
         mResult->append(QLatin1Char(c));
     }
 
+    // @p count ASCII bytes of the input from @p from on.
+    void addAscii(const char *from, int count)
+    {
+        if (mResult) {
+            flush();
+            mResult->append(QLatin1String(from, count));
+        }
+    }
+
     void addText(const QString &text)
     {
         if (mResult) {
@@ -264,6 +301,12 @@ bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, Quote
         ++scursor;
     }
     return true;
+}
+
+// A byte that stands for itself inside a quoted string or comment, whatever comes next.
+bool isPlainQuoted(char ch, char openChar, char closeChar)
+{
+    return !isEightBit(ch) && ch != '\n' && ch != '\r' && ch != '\\' && ch != '=' && ch != openChar && ch != closeChar;
 }
 
 // quoted-string = [CFWS] DQUOTE *([FWS] qcontent) [FWS] DQUOTE [CFWS]   (RFC 5322 3.2.4)
@@ -337,8 +380,22 @@ bool walkQuoted(const char *&scursor, const char *const send, QString *result, b
         default:
             if (isEightBit(ch)) {
                 warnEightBit(ch);
+                text.addByte(ch);
+                break;
             }
-            text.addByte(ch);
+            // The plain bytes behind this one are taken as one run.
+            const char *runEnd = scursor;
+            while (runEnd != send && isPlainQuoted(*runEnd, openChar, closeChar)) {
+                ++runEnd;
+            }
+            const int run = static_cast<int>(runEnd - scursor);
+            const int passed = trail.passUpToDeadEnd(scursor, run);
+            text.addAscii(scursor - 1, 1 + passed);
+            scursor += passed;
+            if (passed < run) {
+                scursor = send;
+                return false;
+            }
         }
     }
     return false;

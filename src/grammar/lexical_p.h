@@ -95,6 +95,10 @@ public:
     // Notes that the read stands on @p pos; true when it may stop there, since a read from there
     // is known to fail.
     bool reachesDeadEnd(const char *pos);
+    // Notes that the read stands on the @p count positions from @p from on, one after the other,
+    // up to the first dead end among them; returns how many it passed before that one (@p count
+    // when none is a dead end).
+    int passUpToDeadEnd(const char *from, int count);
     // The nesting depth of a comment from the next position on.
     void setDepth(int depth) { mDepth = depth; }
     // The read failed: marks the positions it stood on as dead ends.

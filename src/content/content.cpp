@@ -288,11 +288,15 @@ QByteArray Content::assembleHeaders()
         if (rendered.isEmpty()) {
             continue;
         }
-        const QByteArray line = foldHeader(Headers::blankLineBreaks(rendered));
-        if (!fitsInByteArray(qint64(head.size()) + line.size() + 1, "Content::assembleHeaders")) {
+        const int lineStart = head.size();
+        if (!fitsInByteArray(qint64(lineStart) + rendered.size() + 1, "Content::assembleHeaders")) {
             return QByteArray();
         }
-        head += line;
+        head += rendered;
+        Headers::blankLineBreaks(head.data() + lineStart, rendered.size());
+        if (!foldLastLine(head, lineStart) || !fitsInByteArray(qint64(head.size()) + 1, "Content::assembleHeaders")) {
+            return QByteArray();
+        }
         head += '\n';
     }
     return head;

@@ -307,19 +307,19 @@ int nextFoldSignificant(const char *data, int from, int size)
     return i;
 }
 
-// Where foldHeader() breaks @p header, whose first colon is at @p colon: the offsets of the
-// blanks that a line break goes in front of, in order. False, with a warning, when the folded
-// header would not fit in an array.
+// Where foldHeader() breaks the @p size bytes of the header line at @p data, whose first colon is
+// at @p colon: the offsets of the blanks that a line break goes in front of, in order. False,
+// with a warning, when the folded line behind @p sizeBefore other bytes would not fit in an
+// array.
 //
 // Only the significant bytes change what the search knows, so the runs between them are
 // skipped. A line is due for a break as soon as it is longer than allowed, and the break taken
 // depends only on the breaks known by then, so the breaks that a run makes due are taken at the
 // byte behind it.
 template<typename Offsets>
-bool foldPoints(const QByteArray &header, int colon, Offsets &breaks)
+bool foldPoints(const char *data, int size, int colon, qint64 sizeBefore, Offsets &breaks)
 {
-    const char *const data = header.constData();
-    const char *const end = data + header.size();
+    const char *const end = data + size;
     // Offsets into header; 0 means "none" (offset 0 is never a break). The first line keeps the
     // start of the value: some readers (Python's email package) keep the blank in front of a
     // value that begins on a continuation line.
@@ -331,13 +331,13 @@ bool foldPoints(const QByteArray &header, int colon, Offsets &breaks)
     bool quoted = false;
     for (int i = colon + 1;; ++i) {
         const int runStart = i;
-        i = nextFoldSignificant(data, i, header.size());
+        i = nextFoldSignificant(data, i, size);
         if (i != runStart) {
             afterBackslash = false;
         }
         while (breakAt != 0 && i - lineBegin > maxFoldedLineLength) {
             // Each break makes the result a byte longer than the input.
-            if (!fitsInByteArray(qint64(header.size()) + breaks.size() + 1, "foldHeader")) {
+            if (!fitsInByteArray(sizeBefore + size + breaks.size() + 1, "foldHeader")) {
                 return false;
             }
             const int at = preferredAt != 0 ? preferredAt : breakAt;
@@ -346,7 +346,7 @@ bool foldPoints(const QByteArray &header, int colon, Offsets &breaks)
             preferredAt = 0;
             breakAt = breakAt > at ? breakAt : 0;
         }
-        if (i == header.size()) {
+        if (i == size) {
             return true;
         }
         const char c = data[i];
@@ -376,19 +376,34 @@ bool foldPoints(const QByteArray &header, int colon, Offsets &breaks)
 
 } // namespace
 
+namespace {
+
+// The colon of a header line that folding may break: one longer than a line, whose colon has a
+// value behind it; -1 for a line that stays as it is.
+int foldableColon(const char *data, int size)
+{
+    if (size <= maxFoldedLineLength) {
+        return -1;
+    }
+    const char *const colon = static_cast<const char *>(std::memchr(data, ':', size_t(size)));
+    return colon && colon != data + size - 1 ? int(colon - data) : -1;
+}
+
+} // namespace
+
 QByteArray foldHeader(const QByteArray &header)
 {
     // The writers encode text whose words are too long to fold within the 998 bytes that are a
     // must; a run without blanks that no writer can encode (an identifier, a boundary) is never
     // cut, as that would change it.
-    const int colon = header.indexOf(':');
-    if (header.size() <= maxFoldedLineLength || colon < 0 || colon == header.size() - 1) {
+    const int colon = foldableColon(header.constData(), header.size());
+    if (colon < 0) {
         return header;
     }
     // The breaks are found first, then the runs between them copied once into an array of the
     // folded size.
     QVarLengthArray<int, 64> breaks;
-    if (!foldPoints(header, colon, breaks)) {
+    if (!foldPoints(header.constData(), header.size(), colon, 0, breaks)) {
         return QByteArray();
     }
     if (breaks.isEmpty()) {
@@ -405,6 +420,34 @@ QByteArray foldHeader(const QByteArray &header)
     }
     std::memcpy(to, header.constData() + from, size_t(header.size() - from));
     return out;
+}
+
+bool foldLastLine(QByteArray &head, int lineStart)
+{
+    const int size = head.size() - lineStart;
+    const int colon = foldableColon(head.constData() + lineStart, size);
+    if (colon < 0) {
+        return true;
+    }
+    QVarLengthArray<int, 64> breaks;
+    if (!foldPoints(head.constData() + lineStart, size, colon, lineStart, breaks)) {
+        return false;
+    }
+    if (breaks.isEmpty()) {
+        return true;
+    }
+    // Each run moves behind the breaks in front of it, the last run first, so that none is
+    // overwritten before it moved.
+    head.resize(head.size() + breaks.size());
+    char *const line = head.data() + lineStart;
+    int runEnd = size;
+    for (int k = breaks.size(); k-- > 0;) {
+        const int at = breaks[k];
+        std::memmove(line + at + k + 1, line + at, size_t(runEnd - at));
+        line[at + k] = '\n';
+        runEnd = at;
+    }
+    return true;
 }
 
 QByteArray extractHeader(const QByteArray &src, const QByteArray &name)

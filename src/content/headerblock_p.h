@@ -49,6 +49,11 @@ Headers::Base *readFieldAt(const QByteArray &head, int pos, int &end);
 // them; false, with a warning and nothing appended, when @p out would outgrow an array.
 bool appendUnfolded(QByteArray &out, const char *header, size_t headerSize);
 
+// Folds the header line that fills @p head from @p lineStart to its end in place, as foldHeader()
+// folds it; false, with a warning, when the folded head would not fit in an array (@p head is
+// then unchanged).
+bool foldLastLine(QByteArray &head, int lineStart);
+
 // The offset of the first field: behind a UTF-8 byte order mark, which editors write in front
 // of a saved message, and, with @p envelopeLine, behind the mbox envelope line ("From " and
 // the sender, RFC 4155) of a message taken from a mailbox file. Neither is a field.

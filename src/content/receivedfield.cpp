@@ -215,9 +215,6 @@ bool isPlainMailboxList(const char *value, int size)
     }
 }
 
-// RFC 5322 2.1.1: what foldHeader() leaves as it is.
-constexpr int maxUnfoldedLine = 78;
-
 // True when the object of a field of @p form writes the value @p value back unchanged.
 bool hasKnownRendering(KnownForm form, const char *value, int size)
 {
@@ -257,39 +254,40 @@ bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head)
     if (entry >= 0) {
         name = Headers::headerNames[entry].text; // the same length, in the class's case
     }
-    const char *value = source.constData() + field.valueStart;
-    int valueLength = field.end - field.valueStart;
+    const char *const value = source.constData() + field.valueStart;
+    const int valueLength = field.end - field.valueStart;
     // Values that reading leaves unread, and lines that might outgrow the head, are the
     // object's to report.
     if (valueLength > maxStringSize / 8
         || qint64(head.size()) + 2 * (field.nameLength + valueLength) + 4 > maxByteArraySize) {
         return false;
     }
-    // The line: the name, ": " and the value, unfolded into it where it runs over lines.
-    const int introLength = field.nameLength + 2;
-    QByteArray line;
-    if (field.continued) {
-        line.reserve(introLength + valueLength);
-        line.append(name, field.nameLength).append(": ", 2);
-        appendUnfolded(line, value, size_t(valueLength));
-        value = line.constData() + introLength;
-        valueLength = line.size() - introLength;
-    }
-    if (!hasKnownRendering(form, value, valueLength)) {
+    // A value on one line is judged where it lies; a folded one once it is unfolded behind the
+    // name, where the line is written: the name, ": " and the value, folded.
+    if (!field.continued && !hasKnownRendering(form, value, valueLength)) {
         return false;
     }
-    if (valueLength == 0) {
+    const int lineStart = head.size();
+    const int introLength = field.nameLength + 2;
+    head.append(name, field.nameLength).append(": ", 2);
+    if (field.continued) {
+        appendUnfolded(head, value, size_t(valueLength));
+        if (!hasKnownRendering(
+                form, head.constData() + lineStart + introLength, head.size() - lineStart - introLength)) {
+            head.truncate(lineStart);
+            return false;
+        }
+    } else {
+        head.append(value, valueLength);
+    }
+    if (head.size() == lineStart + introLength) {
+        head.truncate(lineStart);
         return true; // empty text, which assembly leaves out
     }
-    if (!field.continued) {
-        if (introLength + valueLength <= maxUnfoldedLine) {
-            head.append(name, field.nameLength).append(": ", 2).append(value, valueLength).append('\n');
-            return true;
-        }
-        line.reserve(introLength + valueLength);
-        line.append(name, field.nameLength).append(": ", 2).append(value, valueLength);
+    if (!foldLastLine(head, lineStart)) {
+        head.truncate(lineStart);
+        return false;
     }
-    head += foldHeader(line);
     head += '\n';
     return true;
 }

@@ -69,6 +69,15 @@ bool isQuotableText(const QString &s)
     return true;
 }
 
+// True when the address of @p addrSpec goes on the wire as it stands: a local part that is a
+// dot-atom and a domain, if any, that is one and no IPv4 address.
+bool isPlainAddrSpec(const Types::AddrSpec &addrSpec)
+{
+    const QString &domain = addrSpec.domain;
+    return isDotAtom(addrSpec.localPart)
+        && (domain.isEmpty() || (isDotAtom(domain) && !isIPv4Address(domain.utf16(), domain.utf16() + domain.size())));
+}
+
 } // namespace
 
 QString localPartAsString(const QString &localPart)
@@ -119,8 +128,9 @@ bool hasWireForm(const Types::Mailbox &mailbox)
         return true;
     }
     const Types::AddrSpec addrSpec = mailbox.addrSpec();
-    return isQuotableText(addrSpec.localPart)
-        && (addrSpec.domain.isEmpty() || !domainForWire(addrSpec.domain).isNull());
+    return isPlainAddrSpec(addrSpec)
+        || (isQuotableText(addrSpec.localPart)
+            && (addrSpec.domain.isEmpty() || !domainForWire(addrSpec.domain).isNull()));
 }
 
 void warnLeftOut(int count, const Types::Mailbox &first)
@@ -132,37 +142,53 @@ void warnLeftOut(int count, const Types::Mailbox &first)
 
 namespace {
 
-// A mailbox that hasWireForm accepts.
-QByteArray writableMailboxAs7Bit(const Types::Mailbox &mailbox, const QByteArray &charset, int column)
+// Appends the ASCII text @p ascii to @p out.
+void appendAscii(QByteArray &out, const QString &ascii)
 {
-    if (!mailbox.hasName()) {
-        return mailbox.address();
+    const int at = out.size();
+    out.resize(at + ascii.size());
+    char *to = out.data() + at;
+    for (const QChar ch : ascii) {
+        *to++ = char(ch.unicode());
     }
-    QByteArray rv = encodePhrase(mailbox.name(), charset, column);
-    if (mailbox.hasAddress()) {
-        rv += " <";
-        rv += mailbox.address();
-        rv += '>';
-    }
-    return rv;
 }
 
-void appendListElement(QByteArray &list, const QByteArray &element)
+// Appends what Mailbox::address() gives for @p mailbox, a plain address without building it.
+void appendAddress(QByteArray &out, const Types::Mailbox &mailbox)
 {
-    if (element.isEmpty()) {
+    const Types::AddrSpec addrSpec = mailbox.addrSpec();
+    if (!isPlainAddrSpec(addrSpec)) {
+        out += mailbox.address();
         return;
     }
-    if (!list.isEmpty()) {
-        list += ", ";
+    appendAscii(out, addrSpec.localPart);
+    if (!addrSpec.domain.isEmpty()) {
+        out += '@';
+        appendAscii(out, addrSpec.domain);
     }
-    list += element;
 }
 
-// The mailboxes that have a wire form, joined; @p leftOut counts the others and keeps the first.
-QByteArray joinedMailboxes(const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset, int column,
-    int &leftOut, Types::Mailbox &firstLeftOut)
+// Appends a mailbox that hasWireForm accepts.
+void appendWritableMailbox(QByteArray &out, const Types::Mailbox &mailbox, const QByteArray &charset, int column)
 {
-    QByteArray rv;
+    if (!mailbox.hasName()) {
+        appendAddress(out, mailbox);
+        return;
+    }
+    out += encodePhrase(mailbox.name(), charset, column);
+    if (mailbox.hasAddress()) {
+        out += " <";
+        appendAddress(out, mailbox);
+        out += '>';
+    }
+}
+
+// Appends the mailboxes that have a wire form to @p out, one ", " apart and behind a ", " when
+// the list that begins at @p listStart of @p out holds an element already; @p column is where the
+// first of them begins when it holds none. @p leftOut counts the others and keeps the first.
+void appendMailboxes(QByteArray &out, int listStart, const QVector<Types::Mailbox> &mailboxes,
+    const QByteArray &charset, int column, int &leftOut, Types::Mailbox &firstLeftOut)
+{
     for (const Types::Mailbox &mailbox : mailboxes) {
         if (!hasWireForm(mailbox)) {
             if (leftOut++ == 0) {
@@ -170,9 +196,16 @@ QByteArray joinedMailboxes(const QVector<Types::Mailbox> &mailboxes, const QByte
             }
             continue;
         }
-        appendListElement(rv, writableMailboxAs7Bit(mailbox, charset, rv.isEmpty() ? column : 0));
+        const int before = out.size();
+        if (before > listStart) {
+            out += ", ";
+        }
+        const int elementStart = out.size();
+        appendWritableMailbox(out, mailbox, charset, before == listStart ? column : 0);
+        if (out.size() == elementStart) {
+            out.truncate(before); // nothing to write: neither a name nor an address
+        }
     }
-    return rv;
 }
 
 } // namespace
@@ -183,38 +216,63 @@ QByteArray mailboxAs7Bit(const Types::Mailbox &mailbox, const QByteArray &charse
         warnLeftOut(1, mailbox);
         return QByteArray();
     }
-    return writableMailboxAs7Bit(mailbox, charset, column);
+    QByteArray rv;
+    appendWritableMailbox(rv, mailbox, charset, column);
+    return rv;
+}
+
+void appendMailboxListAs7Bit(
+    QByteArray &out, const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset, int column)
+{
+    int leftOut = 0;
+    Types::Mailbox firstLeftOut;
+    appendMailboxes(out, out.size(), mailboxes, charset, column, leftOut, firstLeftOut);
+    if (leftOut > 0) {
+        warnLeftOut(leftOut, firstLeftOut);
+    }
 }
 
 QByteArray mailboxListAs7Bit(const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset, int column)
 {
+    QByteArray rv;
+    appendMailboxListAs7Bit(rv, mailboxes, charset, column);
+    return rv;
+}
+
+void appendAddressListAs7Bit(
+    QByteArray &out, const QVector<Types::Address> &addresses, const QByteArray &charset, int column)
+{
     int leftOut = 0;
     Types::Mailbox firstLeftOut;
-    const QByteArray rv = joinedMailboxes(mailboxes, charset, column, leftOut, firstLeftOut);
+    const int listStart = out.size();
+    for (const Types::Address &address : addresses) {
+        if (address.groupName.isEmpty()) {
+            appendMailboxes(out, listStart, address.mailboxes, charset, column, leftOut, firstLeftOut);
+            continue;
+        }
+        if (out.size() > listStart) {
+            out += ", ";
+        }
+        out += encodePhrase(address.groupName, charset, out.size() == listStart ? column : 0);
+        const int membersStart = out.size();
+        out += ": ";
+        appendMailboxes(out, out.size(), address.mailboxes, charset, 0, leftOut, firstLeftOut);
+        if (out.size() == membersStart + 2) {
+            out.truncate(membersStart);
+            out += ":;";
+        } else {
+            out += ';';
+        }
+    }
     if (leftOut > 0) {
         warnLeftOut(leftOut, firstLeftOut);
     }
-    return rv;
 }
 
 QByteArray addressListAs7Bit(const QVector<Types::Address> &addresses, const QByteArray &charset, int column)
 {
-    int leftOut = 0;
-    Types::Mailbox firstLeftOut;
     QByteArray rv;
-    for (const Types::Address &address : addresses) {
-        const int at = rv.isEmpty() ? column : 0;
-        if (address.groupName.isEmpty()) {
-            appendListElement(rv, joinedMailboxes(address.mailboxes, charset, at, leftOut, firstLeftOut));
-            continue;
-        }
-        const QByteArray name = encodePhrase(address.groupName, charset, at);
-        const QByteArray members = joinedMailboxes(address.mailboxes, charset, 0, leftOut, firstLeftOut);
-        appendListElement(rv, name + (members.isEmpty() ? QByteArray(":;") : ": " + members + ';'));
-    }
-    if (leftOut > 0) {
-        warnLeftOut(leftOut, firstLeftOut);
-    }
+    appendAddressListAs7Bit(rv, addresses, charset, column);
     return rv;
 }
 

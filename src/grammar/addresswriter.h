@@ -62,9 +62,15 @@ QByteArray mailboxAs7Bit(const Types::Mailbox &mailbox, const QByteArray &charse
 // out, with one warning. @p column is where the list begins on its line; folding puts the others at the start of
 // a line of their own where they do not fit.
 QByteArray mailboxListAs7Bit(const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset, int column = 0);
+// Appends mailboxListAs7Bit(@p mailboxes, @p charset, @p column) to @p out.
+void appendMailboxListAs7Bit(
+    QByteArray &out, const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset, int column);
 
 // address-list = address *("," address); group = display-name ":" [group-list] ";"
 // (RFC 5322 3.4). An empty group is written "name:;".
 QByteArray addressListAs7Bit(const QVector<Types::Address> &addresses, const QByteArray &charset, int column = 0);
+// Appends addressListAs7Bit(@p addresses, @p charset, @p column) to @p out.
+void appendAddressListAs7Bit(
+    QByteArray &out, const QVector<Types::Address> &addresses, const QByteArray &charset, int column);
 
 } // namespace Velmo

@@ -114,9 +114,11 @@ QByteArray MailboxList::as7BitString(bool withHeaderType) const
         return {};
     }
     Q_D(const MailboxList);
-    const QByteArray list = mailboxListAs7Bit(d->mailboxList, d->encCS, typeIntro().size());
+    QByteArray rv = typeIntro();
+    const int introLength = rv.size();
+    appendMailboxListAs7Bit(rv, d->mailboxList, d->encCS, introLength);
     // A list whose every address had to be left out is left out as a whole.
-    return list.isEmpty() ? QByteArray() : (withHeaderType ? typeIntro() : QByteArray()) + list;
+    return rv.size() == introLength ? QByteArray() : withHeaderType ? rv : rv.mid(introLength);
 }
 
 // A mailbox list holds no groups (RFC 5322 3.6.2); their members are kept.
@@ -239,9 +241,11 @@ QByteArray AddressList::as7BitString(bool withHeaderType) const
     if (d->addressList.isEmpty()) {
         return {};
     }
-    const QByteArray list = addressListAs7Bit(d->addressList, d->encCS, typeIntro().size());
+    QByteArray rv = typeIntro();
+    const int introLength = rv.size();
+    appendAddressListAs7Bit(rv, d->addressList, d->encCS, introLength);
     // A list whose every address had to be left out is left out as a whole.
-    return list.isEmpty() ? QByteArray() : (withHeaderType ? typeIntro() : QByteArray()) + list;
+    return rv.size() == introLength ? QByteArray() : withHeaderType ? rv : rv.mid(introLength);
 }
 
 bool AddressList::fromUnicodeString(const QString &s, const QByteArray &charset)

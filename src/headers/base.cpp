@@ -78,8 +78,15 @@ bool Base::isMimeHeader() const
 QByteArray Base::typeIntro() const
 {
     const char *name = type();
-    QByteArray intro = name ? blankLineBreaks(QByteArray(name)) : QByteArray();
-    intro += ": ";
+    const int length = name ? int(std::strlen(name)) : 0;
+    QByteArray intro(length + 2, Qt::Uninitialized);
+    char *const data = intro.data();
+    if (length > 0) {
+        std::memcpy(data, name, size_t(length));
+        blankLineBreaks(data, length);
+    }
+    data[length] = ':';
+    data[length + 1] = ' ';
     return intro;
 }
 

@@ -31,12 +31,9 @@ void Unstructured::from7BitString(const QByteArray &s)
 QByteArray Unstructured::as7BitString(bool withHeaderType) const
 {
     Q_D(const Unstructured);
-    QByteArray result;
-    if (withHeaderType) {
-        result = typeIntro();
-    }
-    result += encodeWordsInText(d->decoded, d->encCS, false, typeIntro().size());
-    return result;
+    const QByteArray intro = typeIntro();
+    const QByteArray text = encodeWordsInText(d->decoded, d->encCS, false, intro.size());
+    return withHeaderType ? intro + text : text;
 }
 
 // The text is kept as it was typed; the writer encodes whatever needs it, "=?" words included.

@@ -171,7 +171,8 @@ bool Content::bodyIsMessage() const
 
 QSharedPointer<Message> Content::bodyAsMessage() const
 {
-    return bodyIsMessage() && d_ptr->optional ? d_ptr->optional->bodyAsMessage : QSharedPointer<Message>();
+    // Most entities hold no message; the Content-Type is looked up only for those that do.
+    return d_ptr->encapsulated() && bodyIsMessage() ? d_ptr->optional->bodyAsMessage : QSharedPointer<Message>();
 }
 
 } // namespace Velmo

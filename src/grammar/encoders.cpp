@@ -7,6 +7,7 @@
 #include <velmo/util.h>
 
 #include <array>
+#include <cstring>
 
 namespace Velmo {
 
@@ -57,21 +58,23 @@ constexpr std::array<bool, 256> makeQLiteral()
 }
 constexpr std::array<bool, 256> qLiteral = makeQLiteral();
 
-void appendQEncoded(QByteArray &out, const QByteArray &bytes)
+// Writes the Q encoding of @p bytes at @p to, which has room for it.
+char *writeQEncoded(char *to, const QByteArray &bytes)
 {
     constexpr const char hexDigits[] = "0123456789ABCDEF";
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == ' ') {
-            out += '_';
+            *to++ = '_';
         } else if (qLiteral[c]) {
-            out += ch;
+            *to++ = ch;
         } else {
-            out += '=';
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 0x0F];
+            *to++ = '=';
+            *to++ = hexDigits[c >> 4];
+            *to++ = hexDigits[c & 0x0F];
         }
     }
+    return to;
 }
 
 // encoded-word = "=?" charset "?" encoding "?" encoded-text "?="   (RFC 2047 2)
@@ -96,17 +99,29 @@ bool appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &req
     PieceConverter pieces(text, charset);
     for (bool first = true; !pieces.atEnd(); first = false) {
         const QByteArray piece = pieces.next(first ? firstRoom : room, length);
-        QByteArray word = first ? intro : ' ' + intro;
-        if (useQ) {
-            appendQEncoded(word, piece);
-        } else {
-            word += piece.toBase64();
-        }
-        word += "?=";
-        if (qint64(out.size()) + word.size() > limit) {
+        const int encodedLength = length.of(piece.size(), length.escapedIn(piece.constData(), piece.size()));
+        // The word, behind the blank that separates it from the one in front.
+        const int wordStart = out.size();
+        const int wordLength = (first ? 0 : 1) + intro.size() + encodedLength + 2;
+        if (qint64(wordStart) + wordLength > limit) {
             return false;
         }
-        out += word;
+        out.resize(wordStart + wordLength);
+        char *to = out.data() + wordStart;
+        if (!first) {
+            *to++ = ' ';
+        }
+        std::memcpy(to, intro.constData(), size_t(intro.size()));
+        to += intro.size();
+        if (useQ) {
+            to = writeQEncoded(to, piece);
+        } else {
+            const QByteArray base64 = piece.toBase64();
+            std::memcpy(to, base64.constData(), size_t(base64.size()));
+            to += base64.size();
+        }
+        *to++ = '?';
+        *to = '=';
     }
     return true;
 }
@@ -140,10 +155,45 @@ Span encodedSpan(QStringView text, bool addressHeader)
 
 QString withoutLineBreaks(QString s)
 {
+    if (!s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('\n'))) {
+        return s;
+    }
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
     s.replace(QLatin1Char('\r'), QLatin1Char(' '));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return s;
+}
+
+// Appends the @p size characters at @p text, printable ASCII and blanks, to @p out.
+void appendAscii(QByteArray &out, const QChar *text, int size)
+{
+    const int at = out.size();
+    out.resize(at + size);
+    char *to = out.data() + at;
+    for (int i = 0; i < size; ++i) {
+        to[i] = char(text[i].unicode());
+    }
+}
+
+// encodeWordsInText() of @p text, whose encodedSpan() is @p span.
+QByteArray encodeSpan(const QString &text, const Span &span, const QByteArray &charset, int column, qint64 limit)
+{
+    if (span.start < 0) {
+        return text.toLatin1();
+    }
+    QByteArray result;
+    // Most text takes two bytes a character or less; a reservation beyond the limit would fail.
+    result.reserve(int(qMin(qint64(text.size()) * 2 + 16, limit)));
+    // The words around the span need no encoding: printable ASCII, one blank apart.
+    appendAscii(result, text.constData(), span.start);
+    const int tailSize = text.size() - span.end;
+    if (!appendEncodedWords(result, QStringView(text).mid(span.start, span.end - span.start), charset,
+            column + span.start, limit - tailSize)) {
+        warnTooLarge("encodeWordsInText", limit);
+        return QByteArray();
+    }
+    appendAscii(result, text.constData() + span.end, tailSize);
+    return result;
 }
 
 } // namespace
@@ -153,21 +203,7 @@ QString withoutLineBreaks(QString s)
 QByteArray encodeWordsInText(
     const QString &text, const QByteArray &charset, bool addressHeader, int column, qint64 limit)
 {
-    const Span span = encodedSpan(text, addressHeader);
-    if (span.start < 0) {
-        return text.toLatin1();
-    }
-    QByteArray result = text.left(span.start).toLatin1();
-    // Most text takes two bytes a character or less; a reservation beyond the limit would fail.
-    result.reserve(int(qMin(qint64(text.size()) * 2 + 16, limit)));
-    const QByteArray tail = text.mid(span.end).toLatin1();
-    if (!appendEncodedWords(result, QStringView(text).mid(span.start, span.end - span.start), charset,
-            column + span.start, limit - tail.size())) {
-        warnTooLarge("encodeWordsInText", limit);
-        return QByteArray();
-    }
-    result += tail;
-    return result;
+    return encodeSpan(text, encodedSpan(text, addressHeader), charset, column, limit);
 }
 
 // display-name = phrase; phrase = 1*word; word = atom / quoted-string   (RFC 5322 3.2.5, 3.4)
@@ -177,7 +213,7 @@ QByteArray encodePhrase(const QString &phrase, const QByteArray &charset, int co
     // Printable ASCII that does not look like an encoded word goes out as it is, quoted where
     // it holds specials.
     if (encodedSpan(name, false).start >= 0) {
-        return encodeWordsInText(name, charset, true, column);
+        return encodeSpan(name, encodedSpan(name, true), charset, column, maxByteArraySize);
     }
     // Atoms lose blanks at the ends and in runs; a quoted string keeps them.
     const bool keepBlanks

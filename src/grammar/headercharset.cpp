@@ -84,7 +84,12 @@ void returnToAscii(QByteArray &bytes)
 
 } // namespace
 
-HeaderCharset utf8HeaderCharset() { return {QTextCodec::codecForMib(utf8Mib), QByteArrayLiteral("utf-8")}; }
+HeaderCharset utf8HeaderCharset()
+{
+    // Qt's codecs live as long as the program; finding one takes a global lock.
+    static QTextCodec *const utf8 = QTextCodec::codecForMib(utf8Mib);
+    return {utf8, QByteArrayLiteral("utf-8")};
+}
 
 HeaderCharset headerCharsetFor(QStringView text, const QByteArray &charset)
 {

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "grammar/parameterwriter.h"
 
+#include "grammar/encoders.h"
 #include "grammar/headercharset.h"
+#include "util/logging.h"
+
+#include <velmo/util.h>
 
 #include <array>
 #include <limits>
@@ -151,33 +155,96 @@ bool isPlainParameterValue(const QString &value)
     return !value.contains(QLatin1String("=?"));
 }
 
-QByteArray encodeAttribute(const QString &key)
+namespace {
+
+// Writes encodeAttribute(@p key) at @p to, which has room for its characters.
+char *writeAttribute(char *to, const QString &key)
 {
-    QByteArray rv;
-    rv.reserve(key.size());
     for (const QChar c : key) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            rv += ' ';
+            *to++ = ' ';
         } else {
-            rv += isPrintableAscii(c) ? char(c.unicode()) : '_';
+            *to++ = isPrintableAscii(c) ? char(c.unicode()) : '_';
         }
     }
+    return to;
+}
+
+// Appends encodeParameter(@p key, @p value, @p charset, @p mayContinue) to @p out.
+void appendParameter(
+    QByteArray &out, const QString &key, const QString &value, const QByteArray &charset, bool mayContinue)
+{
+    if (!isPlainParameterValue(value)) {
+        out += extendedValue(encodeAttribute(key), value, charset, mayContinue);
+        return;
+    }
+    // attribute "=" quoted-string, written in one step when it fits on a line.
+    int quoted = 2;
+    for (const QChar c : value) {
+        quoted += quotedLength(c);
+    }
+    const int length = key.size() + 1 + quoted;
+    // The blank of the fold in front and the ";" behind share the line.
+    if (mayContinue && length + 2 > longestLine) {
+        out += quotedSections(encodeAttribute(key), value);
+        return;
+    }
+    const int at = out.size();
+    out.resize(at + length);
+    char *to = writeAttribute(out.data() + at, key);
+    *to++ = '=';
+    *to++ = '"';
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            *to++ = '\\';
+        }
+        *to++ = char(c.unicode());
+    }
+    *to = '"';
+}
+
+} // namespace
+
+QByteArray encodeAttribute(const QString &key)
+{
+    QByteArray rv(key.size(), Qt::Uninitialized);
+    writeAttribute(rv.data(), key);
     return rv;
 }
 
 QByteArray encodeParameter(const QString &key, const QString &value, const QByteArray &charset, bool mayContinue)
 {
-    const QByteArray attribute = encodeAttribute(key);
-    if (!isPlainParameterValue(value)) {
-        return extendedValue(attribute, value, charset, mayContinue);
+    QByteArray out;
+    appendParameter(out, key, value, charset, mayContinue);
+    return out;
+}
+
+// parameter := attribute "=" value                                    (RFC 2045 5.1)
+// Printable ASCII goes in a quoted-string; anything else takes the RFC 2231 extended form, or,
+// while the attachment-name switch is on, encoded words inside the quotes, which RFC 2047 5
+// forbids but some mail programs read in file names. The multipart boundary is never continued:
+// readers look for it as it stands.
+void appendParameterList(QByteArray &out, const QMap<QString, QString> &parameters, const QByteArray &charset)
+{
+    bool first = true;
+    for (auto it = parameters.cbegin(), end = parameters.cend(); it != end; ++it) {
+        if (!first) {
+            out += "; ";
+        }
+        first = false;
+        const QString &value = it.value();
+        if (!isPlainParameterValue(value) && useOutlookAttachmentEncoding()) {
+            qCDebug(VELMO_LOG) << "doing:" << value << QLatin1String(charset);
+            const QByteArray attribute = encodeAttribute(it.key());
+            out += attribute;
+            out += "=\"";
+            // The parameter begins a line of its own once folded: a blank, the attribute, '=', '"'.
+            out += encodeWordsInText(value, charset, true, attribute.size() + 3);
+            out += '"';
+        } else {
+            appendParameter(out, it.key(), value, charset, it.key() != QLatin1String("boundary"));
+        }
     }
-    QByteArray out = attribute + '=';
-    appendQuoted(out, value);
-    // The blank of the fold in front and the ";" behind share the line.
-    if (!mayContinue || out.size() + 2 <= longestLine) {
-        return out;
-    }
-    return quotedSections(attribute, value);
 }
 
 } // namespace Velmo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 namespace Velmo {
@@ -23,5 +24,10 @@ bool isPlainParameterValue(const QString &value);
 // The attribute as it may stand on the wire: a line break becomes a blank and any other character
 // outside printable ASCII '_'.
 QByteArray encodeAttribute(const QString &key);
+
+// Appends @p parameters, written by encodeParameter one "; " apart, to @p out: in encoded words
+// inside quotes instead of the RFC 2231 form while useOutlookAttachmentEncoding() is on, and the
+// multipart boundary in one piece.
+void appendParameterList(QByteArray &out, const QMap<QString, QString> &parameters, const QByteArray &charset);
 
 } // namespace Velmo

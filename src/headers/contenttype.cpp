@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "grammar/parameterwriter.h"
 #include "headers/asciicase_p.h"
 #include "headers/headers_p.h"
 #include "headers/headvalue_p.h"
@@ -26,14 +27,13 @@ QByteArray ContentType::as7BitString(bool withHeaderType) const
     if (isEmpty()) {
         return {};
     }
-    QByteArray result;
-    if (withHeaderType) {
-        result = typeIntro();
-    }
-    result += blankLineBreaks(d->mimeType);
+    QByteArray result = withHeaderType ? typeIntro() : QByteArray();
+    const int typeStart = result.size();
+    result += d->mimeType;
+    blankLineBreaks(result.data() + typeStart, d->mimeType.size());
     if (!d->parameterHash.isEmpty()) {
         result += "; ";
-        result += Parametrized::as7BitString(false);
+        appendParameterList(result, d->parameterHash, d->encCS);
     }
     return result;
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "grammar/encoders.h"
 #include "grammar/parameterwriter.h"
 #include "headers/headers_p.h"
-#include "util/logging.h"
 
 #include <velmo/headerparsing.h>
 #include <velmo/util.h>
@@ -38,40 +36,14 @@ Parametrized::Parametrized(ParametrizedPrivate *dd)
 
 Parametrized::~Parametrized() = default;
 
-// parameter := attribute "=" value                                    (RFC 2045 5.1)
-// Printable ASCII goes in a quoted-string; anything else takes the RFC 2231 extended form, or,
-// while the attachment-name switch is on, encoded words inside the quotes, which RFC 2047 5
-// forbids but some mail programs read in file names. The multipart boundary is never continued:
-// readers look for it as it stands.
 QByteArray Parametrized::as7BitString(bool withHeaderType) const
 {
     Q_D(const Parametrized);
     if (isEmpty()) {
         return {};
     }
-    QByteArray result;
-    if (withHeaderType) {
-        result = typeIntro();
-    }
-    bool first = true;
-    for (auto it = d->parameterHash.cbegin(), end = d->parameterHash.cend(); it != end; ++it) {
-        if (!first) {
-            result += "; ";
-        }
-        first = false;
-        const QString &value = it.value();
-        if (!isPlainParameterValue(value) && useOutlookAttachmentEncoding()) {
-            qCDebug(VELMO_LOG) << "doing:" << value << QLatin1String(d->encCS);
-            const QByteArray attribute = encodeAttribute(it.key());
-            result += attribute;
-            result += "=\"";
-            // The parameter begins a line of its own once folded: a blank, the attribute, '=', '"'.
-            result += encodeWordsInText(value, d->encCS, true, attribute.size() + 3);
-            result += '"';
-        } else {
-            result += encodeParameter(it.key(), value, d->encCS, it.key() != QLatin1String("boundary"));
-        }
-    }
+    QByteArray result = withHeaderType ? typeIntro() : QByteArray();
+    appendParameterList(result, d->parameterHash, d->encCS);
     return result;
 }
 

@@ -87,11 +87,17 @@ bool appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &req
         charset = utf8HeaderCharset();
     }
     const bool useQ = charset.name.contains("8859-");
-    const QByteArray intro = "=?" + charset.name + (useQ ? "?Q?" : "?B?");
-    const int room = longestEncodedWord - intro.size() - 2;
+    // "=?" charset "?" encoding "?", the same in front of every word.
+    char intro[longestCharsetName + 5];
+    const int introSize = charset.name.size() + 5;
+    intro[0] = '=';
+    intro[1] = '?';
+    std::memcpy(intro + 2, charset.name.constData(), size_t(charset.name.size()));
+    std::memcpy(intro + 2 + charset.name.size(), useQ ? "?Q?" : "?B?", 3);
+    const int room = longestEncodedWord - introSize - 2;
     // Where the rest of the first line leaves too little room, the fold comes in front of the
     // first word, which then has a line of its own.
-    int firstRoom = qMin(room, longestEncodedLine - column - intro.size() - 2);
+    int firstRoom = qMin(room, longestEncodedLine - column - introSize - 2);
     if (firstRoom < shortestUsefulRoom) {
         firstRoom = room;
     }
@@ -102,7 +108,7 @@ bool appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &req
         const int encodedLength = length.of(piece.size(), length.escapedIn(piece.constData(), piece.size()));
         // The word, behind the blank that separates it from the one in front.
         const int wordStart = out.size();
-        const int wordLength = (first ? 0 : 1) + intro.size() + encodedLength + 2;
+        const int wordLength = (first ? 0 : 1) + introSize + encodedLength + 2;
         if (qint64(wordStart) + wordLength > limit) {
             return false;
         }
@@ -111,8 +117,8 @@ bool appendEncodedWords(QByteArray &out, QStringView text, const QByteArray &req
         if (!first) {
             *to++ = ' ';
         }
-        std::memcpy(to, intro.constData(), size_t(intro.size()));
-        to += intro.size();
+        std::memcpy(to, intro, size_t(introSize));
+        to += introSize;
         if (useQ) {
             to = writeQEncoded(to, piece);
         } else {

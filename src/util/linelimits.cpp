@@ -21,29 +21,35 @@ LineLimits checkLineLimits(const QByteArray &data, int longestLine)
     const char *const end = p + data.size();
     const char *line = p; // where the current line begins
 #ifdef __SSE2__
-    // 16 bytes a step: the NUL and 8-bit bytes by masks, the lines by the first and the last LF
+    // 64 bytes a step: the NUL and 8-bit bytes by masks, the lines by the first and the last LF
     // of the step; the lines between those two are shorter than a step, so within any limit of
     // a step or more.
+    constexpr int step = 64;
     const __m128i nul = _mm_setzero_si128();
     const __m128i lf = _mm_set1_epi8('\n');
-    unsigned eightBit = 0;
-    for (; longestLine >= 16 && end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        eightBit |= unsigned(_mm_movemask_epi8(bytes));
-        const unsigned lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, nul)) != 0) {
+    __m128i eightBit = _mm_setzero_si128();
+    for (; longestLine >= step && end - p >= step; p += step) {
+        __m128i nuls = _mm_setzero_si128();
+        quint64 lfs = 0;
+        for (int k = 0; k < step / 16; ++k) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+            eightBit = _mm_or_si128(eightBit, bytes);
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, nul));
+            lfs |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))) << (16 * k);
+        }
+        if (_mm_movemask_epi8(nuls) != 0) {
             found.broken = true;
             return found;
         }
         if (lfs != 0) {
-            if (lineLength(line, p + __builtin_ctz(lfs)) > longestLine) {
+            if (lineLength(line, p + __builtin_ctzll(lfs)) > longestLine) {
                 found.broken = true;
                 return found;
             }
-            line = p + (31 - __builtin_clz(lfs)) + 1;
+            line = p + (63 - __builtin_clzll(lfs)) + 1;
         }
     }
-    found.eightBit = eightBit != 0;
+    found.eightBit = _mm_movemask_epi8(eightBit) != 0;
 #endif
     for (; p != end; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);

@@ -135,7 +135,7 @@ void LineLimitsTest::headerThatRendersNothingIsLeftOut()
     QVERIFY(!head.contains("To:"));
 }
 
-// Limits shorter than the 16 bytes the check looks at in one step: a long line between the first
+// Limits shorter than the 64 bytes the check looks at in one step: a long line between the first
 // and the last LF of a step is found too.
 void LineLimitsTest::limitsBelowAStep_data()
 {
@@ -144,6 +144,9 @@ void LineLimitsTest::limitsBelowAStep_data()
     QTest::addColumn<bool>("broken");
     QTest::newRow("long line inside a step") << QByteArray("a\nabcdef\nb\nc\nde\nf\n") << 3 << true;
     QTest::newRow("short lines only") << QByteArray("abc\nabc\nabc\nabc\nabc\n") << 3 << false;
+    QTest::newRow("line of 30 inside a step, limit 20")
+        << QByteArray("a\n" + QByteArray(30, 'x') + '\n' + QByteArray(40, 'y') + "\nz\n") << 20 << true;
+    QTest::newRow("lines of 20, limit 20") << QByteArray(20, 'x').append('\n').repeated(6) << 20 << false;
 }
 
 void LineLimitsTest::limitsBelowAStep()

@@ -59,6 +59,54 @@ QString withoutSurroundingQuotes(const QString &name)
     return name.size() < 2 ? QString() : name.mid(1, name.size() - 2);
 }
 
+bool isAscii(const char *data, int size)
+{
+    unsigned char bits = 0;
+    for (int i = 0; i < size; ++i) {
+        bits |= static_cast<unsigned char>(data[i]);
+    }
+    return bits < 0x80;
+}
+
+// The text of a local part as it is read. Pieces of ASCII that follow each other in the input
+// (the atoms and dots of a dot-atom) are held as one range of it and become text together, when
+// a piece of another kind comes or the text is asked for: a local part written as a dot-atom is
+// one string, and a read that fails, as the try of a display name as an address does, makes none.
+class LocalPartText
+{
+public:
+    void addAscii(const char *begin, const char *end)
+    {
+        if (mRunBegin && mRunEnd == begin) {
+            mRunEnd = end;
+            return;
+        }
+        flush();
+        mRunBegin = begin;
+        mRunEnd = end;
+    }
+
+    // The text read so far, for pieces to be appended to.
+    QString &text()
+    {
+        flush();
+        return mText;
+    }
+
+private:
+    void flush()
+    {
+        if (mRunBegin) {
+            mText.append(QLatin1String(mRunBegin, static_cast<int>(mRunEnd - mRunBegin)));
+            mRunBegin = nullptr;
+        }
+    }
+
+    const char *mRunBegin = nullptr;
+    const char *mRunEnd = nullptr;
+    QString mText;
+};
+
 // Where a list of mailboxes or addresses ends: at the ';' that closes a group, or with the input
 // of a header field, where a ';' separates members as a ',' does.
 enum class ListEnd {
@@ -112,16 +160,16 @@ bool parseDomain(const char *&scursor, const char *const send, QString &result, 
     }
 
     // RFC 6532 3.2: a domain may be written in UTF-8.
-    QByteArray dotAtom;
-    if (!Detail::readDotAtom(scursor, send, dotAtom, isCRLF, true)) {
+    QPair<const char *, int> dotAtom;
+    if (!Detail::readDotAtomText(scursor, send, dotAtom, isCRLF, true)) {
         return false;
     }
     if (scursor != send && *scursor == '.') {
-        dotAtom += '.';
+        ++dotAtom.second;
         ++scursor;
     }
     result.clear();
-    appendUndeclaredText(result, dotAtom.constData(), dotAtom.size());
+    appendUndeclaredText(result, dotAtom.first, dotAtom.second);
     return true;
 }
 
@@ -183,7 +231,7 @@ bool parseObsRoute(const char *&scursor, const char *const send, QStringList &re
 bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool isCRLF)
 {
     const Detail::MemoScope scope(scursor, send);
-    QString localPart;
+    LocalPartText localPart;
     while (scursor != send) {
         eatCFWS(scursor, send, isCRLF);
         if (scursor == send) {
@@ -192,19 +240,19 @@ bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec
         const char ch = *scursor++;
         switch (ch) {
         case '"':
-            if (!parseGenericQuotedString(scursor, send, localPart, isCRLF)) {
+            if (!parseGenericQuotedString(scursor, send, localPart.text(), isCRLF)) {
                 return false;
             }
             break;
         case '.':
-            localPart += QLatin1Char('.');
+            localPart.addAscii(scursor - 1, scursor);
             break;
         case '@': {
             QString domain;
             if (!parseDomain(scursor, send, domain, isCRLF)) {
                 return false;
             }
-            result.localPart = localPart;
+            result.localPart = localPart.text();
             result.domain = domain;
             return true;
         }
@@ -215,7 +263,11 @@ bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec
             if (!parseAtom(scursor, send, atom, true)) {
                 return false;
             }
-            appendUndeclaredText(localPart, atom.first, atom.second);
+            if (isAscii(atom.first, atom.second)) {
+                localPart.addAscii(atom.first, atom.first + atom.second);
+            } else {
+                appendUndeclaredText(localPart.text(), atom.first, atom.second);
+            }
             break;
         }
         }

@@ -39,17 +39,54 @@ QString domainAsString(const QString &domain, bool pretty)
     return rv;
 }
 
-QString addrSpecAsString(const AddrSpec &addrSpec, bool pretty)
+void appendAddrSpec(QString &text, const AddrSpec &addrSpec, bool pretty)
 {
     if (addrSpec.isEmpty()) {
-        return {};
+        return;
     }
-    QString rv = localPartAsString(addrSpec.localPart);
+    text += localPartAsString(addrSpec.localPart);
     if (!addrSpec.domain.isEmpty()) {
-        rv += QLatin1Char('@');
-        rv += domainAsString(addrSpec.domain, pretty);
+        text += QLatin1Char('@');
+        text += domainAsString(addrSpec.domain, pretty);
     }
-    return rv;
+}
+
+QString addrSpecAsString(const AddrSpec &addrSpec, bool pretty)
+{
+    QString rv;
+    rv.reserve(addrSpec.localPart.size() + addrSpec.domain.size() + 3);
+    appendAddrSpec(rv, addrSpec, pretty);
+    return rv.isEmpty() ? QString() : rv;
+}
+
+// What the display form of a mailbox takes, about: its quoting aside, the name, the address and
+// the blanks and brackets between them.
+int displaySizeOf(const Mailbox &mailbox)
+{
+    const AddrSpec addrSpec = mailbox.addrSpec();
+    return mailbox.name().size() + addrSpec.localPart.size() + addrSpec.domain.size() + 6;
+}
+
+// Appends the display form of @p mailbox to @p text (see Mailbox::prettyAddress()).
+void appendPrettyAddress(QString &text, const Mailbox &mailbox, Mailbox::Quoting quoting)
+{
+    const AddrSpec addrSpec = mailbox.addrSpec();
+    if (!mailbox.hasName()) {
+        appendAddrSpec(text, addrSpec, false);
+        return;
+    }
+    if (quoting == Mailbox::QuoteNone) {
+        text += mailbox.name();
+    } else {
+        QString name = mailbox.name();
+        addQuotes(name, quoting == Mailbox::QuoteForced);
+        text += name;
+    }
+    if (mailbox.hasAddress()) {
+        text += QLatin1String(" <");
+        appendAddrSpec(text, addrSpec, false);
+        text += QLatin1Char('>');
+    }
 }
 
 QVector<Mailbox> mailboxesOf(const QVector<Address> &addresses)
@@ -121,15 +158,9 @@ QString Mailbox::prettyAddress(Quoting quoting) const
     if (!hasName()) {
         return mAddrSpec.asString();
     }
-    QString rv = mDisplayName;
-    if (quoting != QuoteNone) {
-        addQuotes(rv, quoting == QuoteForced);
-    }
-    if (hasAddress()) {
-        rv += QLatin1String(" <");
-        rv += mAddrSpec.asString();
-        rv += QLatin1Char('>');
-    }
+    QString rv;
+    rv.reserve(displaySizeOf(*this));
+    appendPrettyAddress(rv, *this, quoting);
     return rv;
 }
 
@@ -180,14 +211,22 @@ QVector<Mailbox> Mailbox::listFrom7BitString(const QByteArray &s)
     return mailboxesOf(addresses);
 }
 
+// One string, sized once, rather than one per mailbox joined.
 QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
 {
-    QStringList rv;
-    rv.reserve(mailboxes.size());
+    int size = 0;
     for (const Mailbox &mbox : mailboxes) {
-        rv.append(mbox.prettyAddress());
+        size += displaySizeOf(mbox) + 2;
     }
-    return rv.join(QLatin1String(", "));
+    QString rv;
+    rv.reserve(size);
+    for (const Mailbox &mbox : mailboxes) {
+        if (&mbox != mailboxes.constData()) {
+            rv += QLatin1String(", ");
+        }
+        appendPrettyAddress(rv, mbox, QuoteNone);
+    }
+    return rv.isEmpty() ? QString() : rv;
 }
 
 } // namespace Types

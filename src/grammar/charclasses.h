@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-// Character classes of the header grammar, as 128-bit tables built at compile time. Bit c of a
-// table is bit 7 - c % 8 of byte c / 8. Only 7-bit bytes other than NUL can be members; the
-// predicates test that before the lookup, so any byte value is a safe argument.
+// Character classes of the header grammar, as tables of 256 entries built at compile time, so
+// that a test is one load. Only 7-bit bytes other than NUL can be members, so any byte value is a
+// safe argument.
 
 namespace Velmo {
 namespace CharClasses {
@@ -13,29 +13,24 @@ class CharSet
 public:
     // The letters, the digits and every character of @p others.
     constexpr explicit CharSet(const char *others)
-        : mBits {}
+        : mMembers {}
     {
         for (int c = 'A'; c <= 'Z'; ++c) {
-            add(c);
-            add(c - 'A' + 'a');
+            mMembers[c] = true;
+            mMembers[c - 'A' + 'a'] = true;
         }
         for (int c = '0'; c <= '9'; ++c) {
-            add(c);
+            mMembers[c] = true;
         }
         for (const char *p = others; *p; ++p) {
-            add(static_cast<unsigned char>(*p));
+            mMembers[static_cast<unsigned char>(*p)] = true;
         }
     }
 
-    constexpr bool contains(unsigned char c) const
-    {
-        return c != 0 && c < 0x80 && ((mBits[c / 8] >> (7 - c % 8)) & 1) != 0;
-    }
+    constexpr bool contains(unsigned char c) const { return mMembers[c]; }
 
 private:
-    constexpr void add(int c) { mBits[c / 8] = static_cast<unsigned char>(mBits[c / 8] | (1 << (7 - c % 8))); }
-
-    unsigned char mBits[16];
+    bool mMembers[256];
 };
 
 // atext (RFC 5322 3.2.3): printable US-ASCII except the specials ()<>[]:;@\,." and SP.

@@ -45,21 +45,49 @@ QTextCodec *textCodecFor(const QByteArray &charset, const QByteArray &defaultCS,
     return codecForCharset(QByteArrayLiteral("iso-8859-1"));
 }
 
-// The bytes of the encoded text after the transfer decoding of the word. The decoder is finished
-// too, so a truncated escape at the end of the text stays as written instead of vanishing.
-QByteArray transferDecode(const Tarsk::Codec &codec, const char *text, const char *textEnd)
+// The codec of the encoding letter of a word, "B" or "Q" in either case (RFC 2047 4), or null. The
+// codec layer knows other names ("base64", "x-uuencode"), but a word naming one of them is no
+// encoded word.
+const Tarsk::Codec *wordCodec(const char *encoding, const char *encodingEnd)
 {
-    const qint64 bound = codec.maxDecodedSizeFor(textEnd - text);
-    QByteArray buffer(static_cast<int>(qBound<qint64>(0, bound, INT_MAX / 2)), Qt::Uninitialized);
+    static const Tarsk::Codec *const b = Tarsk::Codec::codecForName("b");
+    static const Tarsk::Codec *const q = Tarsk::Codec::codecForName("q");
+    if (encodingEnd - encoding != 1) {
+        return nullptr;
+    }
+    switch (*encoding) {
+    case 'b':
+    case 'B':
+        return b;
+    case 'q':
+    case 'Q':
+        return q;
+    default:
+        return nullptr;
+    }
+}
+
+// The encoded text after the transfer decoding of the word, in the charset of @p textCodec. The
+// decoder is finished too, so a truncated escape at the end of the text stays as written instead
+// of vanishing. The bytes of a word of ordinary length are decoded on the stack.
+QString decodeText(const Tarsk::Codec &codec, QTextCodec &textCodec, const char *text, const char *textEnd)
+{
+    const qint64 bound = qBound<qint64>(0, codec.maxDecodedSizeFor(textEnd - text), INT_MAX / 2);
+    char onStack[256];
+    QByteArray onHeap;
+    char *buffer = onStack;
+    if (bound > qint64(sizeof(onStack))) {
+        onHeap.resize(static_cast<int>(bound));
+        buffer = onHeap.data();
+    }
     std::unique_ptr<Tarsk::Decoder> decoder(codec.makeDecoder());
-    char *out = buffer.data();
-    const char *const outEnd = out + buffer.size();
+    char *out = buffer;
+    const char *const outEnd = out + bound;
     if (!decoder->decode(text, textEnd, out, outEnd) || !decoder->finish(out, outEnd)) {
         VELMO_TOKENIZER_WARNING(QLatin1String(codec.name()) + QLatin1String("codec lies about its maxDecodedSizeFor(")
             + QString::number(textEnd - text) + QLatin1String(")\nresult may be truncated"));
     }
-    buffer.truncate(static_cast<int>(out - buffer.constData()));
-    return buffer;
+    return textCodec.toUnicode(buffer, static_cast<int>(out - buffer));
 }
 
 } // namespace
@@ -119,7 +147,6 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     }
     const char *star = static_cast<const char *>(std::memchr(charsetStart, '*', charsetEnd - charsetStart));
     const QByteArray charset(charsetStart, static_cast<int>((star ? star : charsetEnd) - charsetStart));
-    const QByteArray wordLanguage = star ? QByteArray(star + 1, static_cast<int>(charsetEnd - star - 1)) : QByteArray();
 
     const char *const encodingStart = charsetEnd + 1;
     const char *const encodingEnd = findQuestionMark(encodingStart, send);
@@ -128,7 +155,6 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
         warnPrematureEnd();
         return false;
     }
-    const QByteArray encoding(encodingStart, static_cast<int>(encodingEnd - encodingStart));
 
     const char *const textStart = encodingEnd + 1;
     const char *const textEnd = memo.findEncodedWordCloser(textStart, send);
@@ -139,12 +165,10 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     }
     scursor = textEnd + 2;
 
-    // RFC 2047 4: the encoding is "B" or "Q", in either case. The codec layer knows other names
-    // ("base64", "x-uuencode"), but a word naming one of them is no encoded word.
-    const Tarsk::Codec *codec = encoding.size() == 1 ? Tarsk::Codec::codecForName(encoding) : nullptr;
+    const Tarsk::Codec *codec = wordCodec(encodingStart, encodingEnd);
     if (!codec) {
-        VELMO_TOKENIZER_WARNING(
-            QLatin1String("unknown Encoding: \"") + QString::fromLatin1(encoding) + QLatin1Char('"'));
+        VELMO_TOKENIZER_WARNING(QLatin1String("unknown Encoding: \"")
+            + QString::fromLatin1(encodingStart, static_cast<int>(encodingEnd - encodingStart)) + QLatin1Char('"'));
         return false;
     }
     QTextCodec *textCodec = textCodecFor(charset, defaultCS, forceCS, usedCS);
@@ -152,9 +176,8 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
         VELMO_TOKENIZER_WARNING(QLatin1String("unknown Charset: \"") + QString::fromLatin1(charset) + QLatin1Char('"'));
         return false;
     }
-    const QByteArray bytes = transferDecode(*codec, textStart, textEnd);
-    result = textCodec->toUnicode(bytes);
-    language = wordLanguage;
+    result = decodeText(*codec, *textCodec, textStart, textEnd);
+    language = star ? QByteArray(star + 1, static_cast<int>(charsetEnd - star - 1)) : QByteArray();
     return true;
 }
 

@@ -601,18 +601,29 @@ bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &resu
 
 bool Detail::readDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF, bool allow8Bit)
 {
+    QPair<const char *, int> text;
+    if (!readDotAtomText(scursor, send, text, isCRLF, allow8Bit)) {
+        return false;
+    }
+    result.append(text.first, text.second);
+    return true;
+}
+
+// No CFWS may stand inside a dot-atom-text, so it is one range of the input.
+bool Detail::readDotAtomText(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool isCRLF, bool allow8Bit)
+{
     eatCFWS(scursor, send, isCRLF);
+    const char *const start = scursor;
     QPair<const char *, int> atom;
     if (!parseAtom(scursor, send, atom, allow8Bit)) {
         return false;
     }
-    result.append(atom.first, atom.second);
     while (send - scursor >= 2 && scursor[0] == '.' && (isAText(scursor[1]) || (allow8Bit && isEightBit(scursor[1])))) {
         ++scursor;
         parseAtom(scursor, send, atom, allow8Bit);
-        result.append('.');
-        result.append(atom.first, atom.second);
     }
+    result = qMakePair(start, static_cast<int>(scursor - start));
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QBitArray>
 #include <QByteArray>
+#include <QPair>
 #include <QString>
 
 #include <map>
@@ -153,6 +154,10 @@ bool readComment(
 // parseDotAtom, with 8-bit bytes in the atoms when @p allow8Bit is set (the UTF8-non-ascii of
 // RFC 6532 3.2).
 bool readDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF, bool allow8Bit);
+
+// readDotAtom giving the range of the input that the dot-atom-text covers, behind any CFWS.
+bool readDotAtomText(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool isCRLF, bool allow8Bit);
 
 // parseEncodedWord with a shared memo.
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result, QByteArray &language,

@@ -7,6 +7,7 @@
 #include "util/textutils_p.h"
 #include "util/uniquetoken.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Velmo {
@@ -246,13 +247,24 @@ QString balanceBidiState(const QString &input)
     return result;
 }
 
+// Most text holds none of them, and is handed back shared. The result is never null.
 QString removeBidiControlChars(const QString &input)
 {
+    if (input.isNull()) {
+        return QString(QLatin1String(""));
+    }
+    const QChar *const begin = input.constData();
+    const QChar *const end = begin + input.size();
+    const QChar *first = std::find_if(begin, end, [](QChar c) { return opensDirectionalRun(c.unicode()); });
+    if (first == end) {
+        return input;
+    }
     QString result;
     result.reserve(input.size());
-    for (const QChar c : input) {
-        if (!opensDirectionalRun(c.unicode())) {
-            result += c;
+    result.append(begin, int(first - begin));
+    for (const QChar *c = first; c != end; ++c) {
+        if (!opensDirectionalRun(c->unicode())) {
+            result += *c;
         }
     }
     return result;

@@ -60,6 +60,10 @@ void EncodedWordTest::decode_data()
     QTest::newRow("closer is the first ?=")
         << QByteArray("?utf-8?q?a?=b?=") << QByteArray() << false << true << QStringLiteral("a") << QByteArray()
         << QByteArray("UTF-8") << QByteArray("b?=");
+    QTest::newRow("text longer than an ordinary word")
+        << QByteArray("?koi8-r?q?" + QByteArray(300, 'a') + "=F0?=") << QByteArray() << false << true
+        << QString(300, QLatin1Char('a')) + QStringLiteral("\u041f") << QByteArray() << QByteArray("KOI8-R")
+        << QByteArray();
 
     const QByteArray none;
     QTest::newRow("unknown encoding") << QByteArray("?utf-8?x?abc?=") << none << false << false << QString() << none

@@ -31,10 +31,9 @@ const char *findQuestionMark(const char *from, const char *send)
     return static_cast<const char *>(std::memchr(from, '?', static_cast<size_t>(send - from)));
 }
 
-// The text codec for the word and the charset name that reports it.
-QTextCodec *textCodecFor(const QByteArray &charset, const QByteArray &defaultCS, bool forceCS, QByteArray &usedCS)
+// The text codec for the charset @p wanted and the charset name that reports it.
+QTextCodec *resolveCharset(const QByteArray &wanted, QByteArray &usedCS)
 {
-    const QByteArray &wanted = (forceCS || charset.isEmpty()) ? defaultCS : charset;
     QTextCodec *codec = wanted.isEmpty() ? nullptr : codecForCharset(wanted);
     if (codec) {
         usedCS = internCharsetName(wanted);
@@ -43,6 +42,39 @@ QTextCodec *textCodecFor(const QByteArray &charset, const QByteArray &defaultCS,
     // Unknown charsets are no error: the text is read as Latin-1, and the caller is told so.
     usedCS = internCharsetName(QByteArrayLiteral("ISO-8859-1"));
     return codecForCharset(QByteArrayLiteral("iso-8859-1"));
+}
+
+// The charset that a word names, where it lies in the input.
+struct CharsetName
+{
+    const char *data;
+    int size;
+};
+
+// The charset of the last word on this thread that was read in its own charset, and what it
+// resolved to. The words of a head are written in one or two charsets, so most words find theirs
+// here, without a copy of its name or a lookup; the answer for a name never changes.
+struct RecentWordCharset
+{
+    QByteArray name;
+    QTextCodec *codec = nullptr;
+    QByteArray used;
+};
+
+// The text codec for the word and the charset name that reports it.
+QTextCodec *textCodecFor(CharsetName charset, const QByteArray &defaultCS, bool forceCS, QByteArray &usedCS)
+{
+    if (forceCS || charset.size == 0) {
+        return resolveCharset(defaultCS, usedCS);
+    }
+    thread_local RecentWordCharset recent;
+    if (recent.name.size() != charset.size
+        || std::memcmp(recent.name.constData(), charset.data, static_cast<size_t>(charset.size)) != 0) {
+        recent.name = QByteArray(charset.data, charset.size);
+        recent.codec = resolveCharset(recent.name, recent.used);
+    }
+    usedCS = recent.used;
+    return recent.codec;
 }
 
 // The codec of the encoding letter of a word, "B" or "Q" in either case (RFC 2047 4), or null. The
@@ -146,7 +178,7 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
         return false;
     }
     const char *star = static_cast<const char *>(std::memchr(charsetStart, '*', charsetEnd - charsetStart));
-    const QByteArray charset(charsetStart, static_cast<int>((star ? star : charsetEnd) - charsetStart));
+    const CharsetName charset {charsetStart, static_cast<int>((star ? star : charsetEnd) - charsetStart)};
 
     const char *const encodingStart = charsetEnd + 1;
     const char *const encodingEnd = findQuestionMark(encodingStart, send);
@@ -173,7 +205,8 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     }
     QTextCodec *textCodec = textCodecFor(charset, defaultCS, forceCS, usedCS);
     if (!textCodec) {
-        VELMO_TOKENIZER_WARNING(QLatin1String("unknown Charset: \"") + QString::fromLatin1(charset) + QLatin1Char('"'));
+        VELMO_TOKENIZER_WARNING(
+            QLatin1String("unknown Charset: \"") + QString::fromLatin1(charset.data, charset.size) + QLatin1Char('"'));
         return false;
     }
     result = decodeText(*codec, *textCodec, textStart, textEnd);

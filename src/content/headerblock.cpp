@@ -307,6 +307,44 @@ int nextFoldSignificant(const char *data, int from, int size)
     return i;
 }
 
+#ifdef __SSE2__
+// Which of 16 bytes are fold spaces, a bit each.
+unsigned foldSpacesIn(__m128i bytes)
+{
+    // 9 to 13 are those bytes that lie at most 4 above the tab.
+    const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8(9));
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+    const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+        _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0x85))), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xA0)))));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(controls, blanks)));
+}
+
+// The blanks of 16 bytes of a header line, each bit one byte.
+struct BlankStep
+{
+    unsigned blanks; // every blank
+    unsigned breaks; // the blanks a break may go in front of: no fold space on either side
+    unsigned listBreaks; // those of them behind a comma or a semicolon
+    bool blanksOnly; // no other significant byte among the 16
+};
+
+// The step of the 16 bytes at @p at, which have a byte in front and behind.
+BlankStep blankStepAt(const char *at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - 1));
+    const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 1));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    const unsigned others = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))))));
+    const unsigned separators = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8(',')), _mm_cmpeq_epi8(before, _mm_set1_epi8(';')))));
+    const unsigned breaks = blanks & ~foldSpacesIn(before) & ~foldSpacesIn(behind);
+    return {blanks, breaks, breaks & separators, others == 0};
+}
+#endif
+
 // Where foldHeader() breaks the @p size bytes of the header line at @p data, whose first colon is
 // at @p colon: the offsets of the blanks that a line break goes in front of, in order. False,
 // with a warning, when the folded line behind @p sizeBefore other bytes would not fit in an
@@ -330,6 +368,25 @@ bool foldPoints(const char *data, int size, int colon, qint64 sizeBefore, Offset
     bool afterBackslash = false;
     bool quoted = false;
     for (int i = colon + 1;; ++i) {
+#ifdef __SSE2__
+        // A step of 16 bytes whose significant bytes are blanks, none of them beyond the end of
+        // the line, takes no break and leaves the last break points behind: its blanks are
+        // looked at together.
+        while (!afterBackslash && i > colon + 1 && size - i > 16) {
+            const BlankStep step = blankStepAt(data + i);
+            if (!step.blanksOnly
+                || (step.blanks != 0 && i + (31 - __builtin_clz(step.blanks)) - lineBegin > maxFoldedLineLength)) {
+                break;
+            }
+            if (step.breaks != 0) {
+                breakAt = i + (31 - __builtin_clz(step.breaks));
+            }
+            if (step.listBreaks != 0 && !quoted) {
+                preferredAt = i + (31 - __builtin_clz(step.listBreaks));
+            }
+            i += 16;
+        }
+#endif
         const int runStart = i;
         i = nextFoldSignificant(data, i, size);
         if (i != runStart) {

@@ -232,7 +232,11 @@ bool appendUnfolded(QByteArray &out, const char *header, size_t headerSize)
         warnTooLarge("unfoldHeader", maxByteArraySize);
         return false;
     }
-    out.reserve(out.size() + int(headerSize));
+    // Unfolding never lengthens the text: the room for all of it is made at once, and what the
+    // folds leave over is cut off at the end.
+    const int start = out.size();
+    out.resize(start + int(headerSize));
+    char *to = out.data() + start;
     const char *const end = header + headerSize;
     const char *pos = header;
     // Every line break with the white space on both sides becomes one blank. pos always stands
@@ -252,14 +256,17 @@ bool appendUnfolded(QByteArray &out, const char *header, size_t headerSize)
                 break;
             }
         }
-        out.append(pos, int(gapStart - pos));
+        std::memcpy(to, pos, size_t(gapStart - pos));
+        to += gapStart - pos;
         // RFC 5322 2.2.3: unfolding keeps the white space of the fold, here as one blank.
         if (gapStart != pos && gapEnd < end) {
-            out.append(' ');
+            *to++ = ' ';
         }
         pos = gapEnd;
     }
-    out.append(pos, int(end - pos));
+    std::memcpy(to, pos, size_t(end - pos));
+    to += end - pos;
+    out.resize(int(to - out.constData()));
     return true;
 }
 

@@ -3,10 +3,13 @@
 // An RFC 5322 message: the top-level entity with the message headers.
 
 #include "content/content_p.h"
+#include "content/headerblock_p.h"
 
 #include <velmo/content.h>
 #include <velmo/headers.h>
 #include <velmo/message.h>
+
+#include <cstring>
 
 namespace Velmo {
 
@@ -35,6 +38,21 @@ bool addIfMissing(HeaderList &headers, AddedHeader kind)
     return true;
 }
 
+// True when the first MIME-Version of @p headers is a field that nobody read and that says "1.0"
+// as it stands, which assembly then writes as it was received.
+bool saysVersionOne(const HeaderList &headers)
+{
+    const int at = headers.indexOf(Headers::MIMEVersion::staticType());
+    const QByteArray *source = nullptr;
+    int start = 0;
+    FieldBounds field;
+    static constexpr char versionOne[] = "1.0";
+    constexpr int versionOneLength = sizeof(versionOne) - 1;
+    return at >= 0 && headers.unreadField(at, source, start) && readFieldBounds(*source, start, field)
+        && !field.continued && field.end - field.valueStart == versionOneLength
+        && std::memcmp(source->constData() + field.valueStart, versionOne, versionOneLength) == 0;
+}
+
 } // namespace
 
 QByteArray Message::assembleHeaders()
@@ -51,7 +69,7 @@ QByteArray Message::assembleHeaders()
     if (!addIfMissing(headers, AddedHeader::From) && !headers.hasUnreadField(Headers::From::staticType())) {
         header<Headers::From>(true);
     }
-    if (!addIfMissing(headers, AddedHeader::MimeVersion)) {
+    if (!addIfMissing(headers, AddedHeader::MimeVersion) && !saysVersionOne(headers)) {
         header<Headers::MIMEVersion>(true)->from7BitString(QByteArrayLiteral("1.0"));
     }
     return Content::assembleHeaders();

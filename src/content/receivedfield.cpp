@@ -26,6 +26,7 @@ enum class KnownForm {
     Identifiers, // a list of msg-id (RFC 5322 3.6.4), each written as "<" addr-spec ">"
     Mailboxes, // an address list (RFC 5322 3.4) of mailboxes, written one ", " apart
     Path, // a Return-Path (RFC 5322 3.6.7), written as "<" addr-spec ">"
+    DotAtom, // a dot-atom-text (RFC 5322 3.2.3), written as it stands
 };
 
 struct ClassForm
@@ -50,6 +51,7 @@ constexpr ClassForm classForms[] = {
     {Headers::headerNameIndex("Bcc"), KnownForm::Mailboxes},
     {Headers::headerNameIndex("Reply-To"), KnownForm::Mailboxes},
     {Headers::headerNameIndex("Return-Path"), KnownForm::Path},
+    {Headers::headerNameIndex("MIME-Version"), KnownForm::DotAtom},
 };
 
 // The form of the fields of the class of the entry @p entry of headerNames (-1: a Generic).
@@ -230,6 +232,10 @@ bool hasKnownRendering(KnownForm form, const char *value, int size)
         const char *p = value;
         const char *const end = value + size;
         return p != end && *p++ == '<' && skipPlainAddrSpec(p, end) && p != end && *p++ == '>' && p == end;
+    }
+    case KnownForm::DotAtom: {
+        const char *p = value;
+        return skipDotAtom(p, value + size) && p == value + size;
     }
     case KnownForm::None:
         break;

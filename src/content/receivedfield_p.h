@@ -17,7 +17,8 @@ namespace Velmo {
 // leaves as it is (no "=?", no word longer than the writer's longest raw word; an empty value
 // gives an empty object, which assembly leaves out), identifier fields whose value is
 // identifiers of atoms and dots, one blank apart, address fields whose value is mailboxes of
-// such addresses and names of atoms, one ", " apart, and a Return-Path of such an address.
+// such addresses and names of atoms, one ", " apart, a Return-Path of such an address, and a
+// MIME-Version of a dot-atom.
 bool appendFieldAsReceived(const QByteArray &source, int pos, QByteArray &head);
 
 } // namespace Velmo

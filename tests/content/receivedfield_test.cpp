@@ -164,6 +164,11 @@ void ReceivedFieldTest::writtenAsItsObjectWould_data()
                             << QByteArray("Return-Path: <bounce+x=y@b.example>\n");
     QTest::newRow("a path without angle brackets")
         << QByteArray("return-path: a@b\n") << QByteArray("Return-Path: <a@b>\n");
+    QTest::newRow("a version") << QByteArray("Mime-Version: 1.0\n") << QByteArray("MIME-Version: 1.0\n");
+    QTest::newRow("a version with a comment")
+        << QByteArray("MIME-Version: 1.0 (produced by a mailer)\n") << QByteArray("MIME-Version: 1.0\n");
+    QTest::newRow("a version of two dots in a row")
+        << QByteArray("MIME-Version: 1..0\nX-After: a\n") << QByteArray("MIME-Version: 1\nX-After: a\n");
     QTest::newRow("a structured field") << QByteArray("to: \"A B\" <a@example.org>\n")
                                         << QByteArray("To: A B <a@example.org>\n");
 }

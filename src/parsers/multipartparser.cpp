@@ -2,6 +2,8 @@
 
 #include "parsers/multipartparser.h"
 
+#include "util/simdlevel.h"
+
 #include <cstring>
 
 namespace Velmo {
@@ -32,6 +34,29 @@ MultipartParser::MultipartParser(const QByteArray &source, const QByteArray &bou
 }
 
 namespace {
+
+// The first LF at or after @p p, and not after @p last, that a '-' follows, or null. The byte
+// behind @p last is read. Sixteen places a step.
+const char *nextLfBeforeDash(const char *p, const char *const last)
+{
+#ifdef VELMO_SIMD_X86
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i dash = _mm_set1_epi8('-');
+    for (; last - p >= 15; p += 16) {
+        const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), lf);
+        const __m128i next = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), dash);
+        if (const int found = _mm_movemask_epi8(_mm_and_si128(here, next))) {
+            return p + __builtin_ctz(unsigned(found));
+        }
+    }
+#endif
+    for (; p <= last; ++p) {
+        if (p[0] == '\n' && p[1] == '-') {
+            return p;
+        }
+    }
+    return nullptr;
+}
 
 // transport-padding = *LWSP-char  (RFC 2046 5.1.1); a CR in front of the LF belongs to the line.
 bool isPadding(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -77,20 +102,23 @@ int MultipartParser::nextCandidate(int from) const
     }
 
     // Without an LF in the delimiter a comparison stops at the end of the line it starts on, so
-    // every byte is looked at a bounded number of times. The search jumps from one '-' to the
-    // next: encoded bodies (base64 above all) hold none, so most of a body is passed at the
-    // speed of memchr.
+    // every byte is looked at a bounded number of times. The delimiter begins with "--": the search
+    // goes from one line that begins with '-' to the next, which in most bodies are few.
+    if (size - from < delimiterLen) {
+        return -1;
+    }
     int pos = from;
-    while (size - pos >= delimiterLen) {
-        const void *dash = std::memchr(data + pos, '-', size_t(size - pos - delimiterLen + 1));
-        if (!dash) {
-            return -1;
+    if (pos == 0) {
+        if (std::memcmp(data, delimiter, size_t(delimiterLen)) == 0) {
+            return 0;
         }
-        pos = int(static_cast<const char *>(dash) - data);
-        if ((pos == 0 || data[pos - 1] == '\n') && std::memcmp(data + pos, delimiter, size_t(delimiterLen)) == 0) {
-            return pos;
+        pos = 1;
+    }
+    const char *const last = data + size - delimiterLen - 1;
+    for (const char *lf = data + pos - 1; (lf = nextLfBeforeDash(lf, last)); ++lf) {
+        if (std::memcmp(lf + 1, delimiter, size_t(delimiterLen)) == 0) {
+            return int(lf + 1 - data);
         }
-        ++pos;
     }
     return -1;
 }

@@ -7,6 +7,7 @@
 #include "grammar/lexical_p.h"
 #include "grammar/warnings.h"
 #include "util/codeclookup.h"
+#include "util/textconversion.h"
 #include "util/undeclaredcharset.h"
 
 #include <velmo/headerparsing.h>
@@ -331,7 +332,7 @@ private:
     {
         if (!mBytes.isEmpty()) {
             if (mTextCodec) {
-                mValue += mTextCodec->toUnicode(mBytes);
+                mValue += toUnicode(mTextCodec, mBytes.constData(), mBytes.size());
             } else {
                 appendUndeclaredText(mValue, mBytes.constData(), mBytes.size());
             }

@@ -132,9 +132,89 @@ __attribute__((target("avx2"), flatten)) ushort *decodeAvx2(const uchar *s, cons
     return decodeWith<Avx2Step>(s, end, d);
 }
 
+#define VELMO_AVX512 __attribute__((target("avx512bw,avx512vbmi2,popcnt")))
+
+// 32 bytes from @p p, one to a unit.
+VELMO_AVX512 inline __m512i widened(const uchar *p)
+{
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)));
+}
+
+VELMO_AVX512 inline __mmask32 inRange(__m512i units, short low, short high)
+{
+    return _mm512_cmpge_epu16_mask(units, _mm512_set1_epi16(low))
+        & _mm512_cmple_epu16_mask(units, _mm512_set1_epi16(high));
+}
+
+VELMO_AVX512 inline __m512i low6(__m512i units) { return _mm512_and_si512(units, _mm512_set1_epi16(0x3F)); }
+
+// With AVX-512 whole sequences of two and three bytes are read 32 bytes a step: each byte is
+// classified, the bytes that begin a character get its unit, and the continuation bytes are
+// compressed away. A sequence that the step cuts off is left to the next step. A step that holds
+// anything else (a four-byte sequence, a byte that begins none, an overlong form, a surrogate, a
+// continuation byte out of place) is read byte-wise.
+VELMO_AVX512 ushort *decodeAvx512(const uchar *s, const uchar *const end, ushort *d)
+{
+    while (end - s >= 34) {
+        const __m512i first = widened(s);
+        const __mmask32 ascii = _mm512_cmplt_epu16_mask(first, _mm512_set1_epi16(0x80));
+        if (ascii == 0xFFFFFFFFU) {
+            _mm512_storeu_si512(d, first);
+            s += 32;
+            d += 32;
+            continue;
+        }
+        const __mmask32 continuation = inRange(first, 0x80, 0xBF);
+        const __mmask32 lead2 = inRange(first, 0xC2, 0xDF);
+        const __mmask32 lead3 = inRange(first, 0xE0, 0xEF);
+        const quint64 cutOff = (quint64(lead2) & 1ULL << 31) | (quint64(lead3) & 3ULL << 30);
+        const int taken = cutOff ? __builtin_ctzll(cutOff) : 32;
+        const quint32 region = taken == 32 ? 0xFFFFFFFFU : (1U << taken) - 1;
+        // Where the continuation bytes of the sequences the step takes stand: all inside it.
+        const quint64 expected = quint64((lead2 | lead3) & region) << 1 | quint64(lead3 & region) << 2;
+        const __m512i second = low6(widened(s + 1));
+        const __m512i third = low6(widened(s + 2));
+        const __m512i two
+            = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(first, _mm512_set1_epi16(0x1F)), 6), second);
+        const __m512i three
+            = _mm512_or_si512(_mm512_slli_epi16(first, 12), _mm512_or_si512(_mm512_slli_epi16(second, 6), third));
+        const __mmask32 badThree = lead3
+            & (_mm512_cmplt_epu16_mask(three, _mm512_set1_epi16(0x800))
+                | _mm512_cmpeq_epi16_mask(
+                    _mm512_and_si512(three, _mm512_set1_epi16(short(0xF800))), _mm512_set1_epi16(short(0xD800))));
+        const quint32 known = ascii | continuation | lead2 | lead3;
+        if ((known & region) == region && (continuation & region) == expected && (badThree & region) == 0) {
+            const __m512i units = _mm512_mask_blend_epi16(lead3, _mm512_mask_blend_epi16(lead2, first, two), three);
+            const __mmask32 kept = ~continuation & region;
+            _mm512_storeu_si512(d, _mm512_maskz_compress_epi16(kept, units));
+            d += __builtin_popcount(kept);
+            s += taken;
+            continue;
+        }
+        for (const uchar *const stop = s + 32; s < stop;) {
+            if (*s < 0x80) {
+                *d++ = *s++;
+            } else {
+                s = readSequence(s, end, d);
+            }
+        }
+    }
+    return decodeAvx2(s, end, d);
+}
+
+#undef VELMO_AVX512
+
 ushort *decodeAll(const uchar *s, const uchar *end, ushort *d)
 {
-    return simdLevel() >= SimdLevel::Avx2 ? decodeAvx2(s, end, d) : decodeSse2(s, end, d);
+    switch (simdLevel()) {
+    case SimdLevel::Avx512:
+        return decodeAvx512(s, end, d);
+    case SimdLevel::Avx2:
+        return decodeAvx2(s, end, d);
+    case SimdLevel::None:
+        break;
+    }
+    return decodeSse2(s, end, d);
 }
 
 #else

@@ -104,6 +104,12 @@ void Utf8TextTest::likeQt_data()
     QTest::newRow("only continuations") << QByteArray(70, '\x80');
     QTest::newRow("only 8-bit leads") << QByteArray(70, '\xc3');
     QTest::newRow("Cyrillic run") << QByteArray("\xd0\xb4\xd0\xb0\xd0\xbd").repeated(12);
+    QTest::newRow("two and three bytes mixed")
+        << QByteArray("gr\xc3\xb6\xc3\x9f\x65 \xe3\x83\x86\xe2\x82\xac ").repeated(9);
+    QTest::newRow("two-byte lead before a three-byte one") << QByteArray("\xc3\xe3\x83\x86" "ab").repeated(12);
+    QTest::newRow("three-byte lead cut by ASCII") << QByteArray("\xd0\xb4\xe3\x83x\xe2\x82\xac").repeated(12);
+    QTest::newRow("overlong and surrogate among good text")
+        << QByteArray("\xe0\x9f\xbf\xd0\xb4\xed\xa0\x80\xe3\x83\x86\xed\x9f\xbf").repeated(8);
     QTest::newRow("NUL between sequences") << QByteArray("\xc3\0\xa9 \0", 5);
 }
 

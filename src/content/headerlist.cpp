@@ -11,6 +11,8 @@
 
 #include <velmo/headers.h>
 
+#include <QVarLengthArray>
+
 #include <cstring>
 
 namespace Velmo {
@@ -21,10 +23,16 @@ void HeaderList::read(const QByteArray &head)
     // Each field is found from where the previous one ended, so the head is scanned once. A line
     // that is neither a field nor a continuation ends the head (a received head holds none: the
     // split ends it there), so it can never pass for the front of the next field.
+    // The entries are gathered on the stack and the list is made once, at its size.
+    QVarLengthArray<Entry, 64> found;
     FieldBounds field;
     for (int pos = firstFieldOffset(head.constData(), head.size(), true);
          pos < head.size() && readFieldBounds(head, pos, field); pos = field.end + 1) {
-        m_entries.append({nullptr, pos, field.nameLength});
+        found.append({nullptr, pos, field.nameLength});
+    }
+    m_entries.reserve(found.size());
+    for (const Entry &entry : found) {
+        m_entries.append(entry);
     }
     m_unread = m_entries.size();
     if (m_unread > 0) {

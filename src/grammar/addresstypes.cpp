@@ -59,30 +59,29 @@ QString addrSpecAsString(const AddrSpec &addrSpec, bool pretty)
     return rv.isEmpty() ? QString() : rv;
 }
 
-// What the display form of a mailbox takes, about: its quoting aside, the name, the address and
-// the blanks and brackets between them.
-int displaySizeOf(const Mailbox &mailbox)
+// What the display form of a mailbox of @p name and @p addrSpec takes, about: its quoting aside,
+// the name, the address and the blanks and brackets between them.
+int displaySizeOf(const QString &name, const AddrSpec &addrSpec)
 {
-    const AddrSpec addrSpec = mailbox.addrSpec();
-    return mailbox.name().size() + addrSpec.localPart.size() + addrSpec.domain.size() + 6;
+    return name.size() + addrSpec.localPart.size() + addrSpec.domain.size() + 6;
 }
 
-// Appends the display form of @p mailbox to @p text (see Mailbox::prettyAddress()).
-void appendPrettyAddress(QString &text, const Mailbox &mailbox, Mailbox::Quoting quoting)
+// Appends the display form of the mailbox of @p name and @p addrSpec to @p text (see
+// Mailbox::prettyAddress()).
+void appendPrettyAddress(QString &text, const QString &name, const AddrSpec &addrSpec, Mailbox::Quoting quoting)
 {
-    const AddrSpec addrSpec = mailbox.addrSpec();
-    if (!mailbox.hasName()) {
+    if (name.isEmpty()) {
         appendAddrSpec(text, addrSpec, false);
         return;
     }
     if (quoting == Mailbox::QuoteNone) {
-        text += mailbox.name();
-    } else {
-        QString name = mailbox.name();
-        addQuotes(name, quoting == Mailbox::QuoteForced);
         text += name;
+    } else {
+        QString quoted = name;
+        addQuotes(quoted, quoting == Mailbox::QuoteForced);
+        text += quoted;
     }
-    if (mailbox.hasAddress()) {
+    if (!addrSpec.isEmpty()) {
         text += QLatin1String(" <");
         appendAddrSpec(text, addrSpec, false);
         text += QLatin1Char('>');
@@ -159,8 +158,8 @@ QString Mailbox::prettyAddress(Quoting quoting) const
         return mAddrSpec.asString();
     }
     QString rv;
-    rv.reserve(displaySizeOf(*this));
-    appendPrettyAddress(rv, *this, quoting);
+    rv.reserve(displaySizeOf(mDisplayName, mAddrSpec));
+    appendPrettyAddress(rv, mDisplayName, mAddrSpec, quoting);
     return rv;
 }
 
@@ -216,7 +215,7 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
 {
     int size = 0;
     for (const Mailbox &mbox : mailboxes) {
-        size += displaySizeOf(mbox) + 2;
+        size += displaySizeOf(mbox.mDisplayName, mbox.mAddrSpec) + 2;
     }
     QString rv;
     rv.reserve(size);
@@ -224,7 +223,7 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
         if (&mbox != mailboxes.constData()) {
             rv += QLatin1String(", ");
         }
-        appendPrettyAddress(rv, mbox, QuoteNone);
+        appendPrettyAddress(rv, mbox.mDisplayName, mbox.mAddrSpec, QuoteNone);
     }
     return rv.isEmpty() ? QString() : rv;
 }

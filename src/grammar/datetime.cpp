@@ -5,6 +5,7 @@
 
 #include "grammar/charclasses.h"
 #include "grammar/warnings.h"
+#include "headers/asciicase_p.h"
 
 #include <velmo/headerparsing.h>
 
@@ -85,7 +86,7 @@ int findName(const char *scursor, const char *const send, const char *const (&na
         return -1;
     }
     for (size_t i = 0; i < N; ++i) {
-        if (qstrnicmp(scursor, names[i], 3) == 0) {
+        if (Headers::asciiEqualsIgnoreCase(scursor, 3, names[i], 3)) {
             return static_cast<int>(i);
         }
     }

@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <new>
 
 namespace Velmo {
 
@@ -34,9 +35,9 @@ void HeaderList::read(const QByteArray &head)
     for (const Entry &entry : found) {
         m_entries.append(entry);
     }
-    m_unread = m_entries.size();
-    if (m_unread > 0) {
-        m_source = head;
+    if (!m_entries.isEmpty()) {
+        m_unread = m_entries.size();
+        new (&m_source) QByteArray(head);
     }
 }
 
@@ -46,8 +47,13 @@ void HeaderList::clear()
         delete entry.object;
     }
     m_entries.clear();
-    m_source.clear();
-    m_unread = 0;
+    if (m_unread > 0) {
+        m_source.~QByteArray();
+        m_unread = 0;
+    } else {
+        delete m_first;
+    }
+    m_first = nullptr;
     m_tail = 0;
 }
 
@@ -75,6 +81,10 @@ int HeaderList::tailContentType() const
 
 HeaderList::Entry HeaderList::entryAt(int i) const
 {
+    if (firstCount() > 0) {
+        // The list is empty: the first object, then the added headers.
+        return i == 0 ? Entry {m_first, 0, 0} : Entry {nullptr, addedStart, tailCode(i - 1)};
+    }
     const int n = m_entries.size();
     return i < n ? m_entries.at(i) : Entry {nullptr, addedStart, tailCode(i - n)};
 }
@@ -88,16 +98,20 @@ HeaderList::Name HeaderList::nameOf(const Entry &entry) const
     return {m_source.constData() + entry.start, size_t(entry.nameLength)};
 }
 
-void HeaderList::settle()
+void HeaderList::settle(int coming)
 {
+    const int first = firstCount();
     const int added = tailSize();
-    if (added == 0) {
+    if (first + added == 0) {
         return;
     }
-    // A list made for added headers alone is as long as they are: an entity asked for its
-    // default Content-Type gets a list of one.
+    // A list made for the headers held outside it is as long as they and the @p coming ones.
     if (m_entries.isEmpty()) {
-        m_entries.reserve(added);
+        m_entries.reserve(first + added + coming);
+    }
+    if (first > 0) {
+        m_entries.append({m_first, 0, 0});
+        m_first = nullptr;
     }
     for (int k = 0; k < added; ++k) {
         m_entries.append({nullptr, addedStart, tailCode(k)});
@@ -105,9 +119,21 @@ void HeaderList::settle()
     m_tail = 0;
 }
 
+Headers::Base *HeaderList::makeFirst()
+{
+    const int code = tailCode(0);
+    m_first = makeAddedHeader(addedKind(code), addedCategory(code));
+    m_tail >>= tailBits;
+    return m_first;
+}
+
 void HeaderList::append(Headers::Base *h)
 {
-    settle();
+    if (size() == 0) {
+        m_first = h;
+        return;
+    }
+    settle(1);
     m_entries.append({h, 0, 0});
 }
 
@@ -145,7 +171,15 @@ bool HeaderList::setAddedCategory(Headers::contentCategory category)
 
 Headers::Base *HeaderList::at(int i)
 {
+    if (firstCount() > 0 && i == 0) {
+        return m_first;
+    }
     if (i >= m_entries.size()) {
+        // The first added header of an entity without other headers becomes the first object;
+        // any other one moves into the list with the rest.
+        if (i == 0 && m_unread == 0) {
+            return makeFirst();
+        }
         settle();
     }
     Entry &entry = m_entries[i];
@@ -173,7 +207,8 @@ const Headers::Base *HeaderList::view(int i)
 void HeaderList::fieldDone()
 {
     if (--m_unread == 0) {
-        m_source.clear();
+        m_source.~QByteArray();
+        m_first = nullptr;
     }
 }
 
@@ -227,6 +262,9 @@ int HeaderList::indexOf(const Headers::Base *h) const
     if (!h) {
         return -1;
     }
+    if (firstCount() > 0) {
+        return m_first == h ? 0 : -1;
+    }
     for (int i = 0; i < m_entries.size(); ++i) {
         if (m_entries.at(i).object == h) {
             return i;
@@ -259,7 +297,12 @@ QByteArray HeaderList::lowerCaseName(int i) const
 Headers::Base *HeaderList::take(int i)
 {
     Headers::Base *h = at(i);
-    m_entries.remove(i);
+    // Asking for the @p i-th object either left the first one outside the list or settled it.
+    if (firstCount() > 0) {
+        m_first = nullptr;
+    } else {
+        m_entries.remove(i);
+    }
     return h;
 }
 
@@ -314,8 +357,8 @@ void HeaderList::moveAllTo(HeaderList &to)
     for (int i = 0; i < m_entries.size(); ++i) {
         to.append(at(i));
     }
+    // Every field was read on the way, which let the head go.
     m_entries.clear();
-    m_source.clear();
 }
 
 } // namespace Velmo

@@ -26,7 +26,10 @@ class Base;
  * A header that the library adds (AddedHeader) is only described until it is asked for; the last
  * few added, as long as nothing follows them, are held outside the list, so that an entity whose
  * only headers are its default Content-Type and those that assembly gives a message has no list
- * at all.
+ * at all. The first header of an entity without received fields, once it is an object (its
+ * default Content-Type asked for, or a header a caller appended), is held outside the list too,
+ * in front of those added behind it, so an entity asked for its default Content-Type has no list
+ * either.
  *
  * What a caller sees is the same as if every object had been made at once: the same list, in the
  * same order, the objects the same. Only the notes that reading a value logs come when the object
@@ -35,7 +38,9 @@ class Base;
 class HeaderList
 {
 public:
-    HeaderList() = default;
+    HeaderList()
+        : m_first(nullptr)
+    { }
     ~HeaderList() { clear(); }
     HeaderList(const HeaderList &) = delete;
     HeaderList &operator=(const HeaderList &) = delete;
@@ -47,7 +52,7 @@ public:
     /** Makes the list no larger than what it holds: most entities never get another header. */
     void squeeze() { m_entries.squeeze(); }
 
-    int size() const { return m_entries.size() + tailSize(); }
+    int size() const { return firstCount() + m_entries.size() + tailSize(); }
     /** The object of the @p i-th header, made when it is asked for the first time. */
     Headers::Base *at(int i);
     /**
@@ -74,9 +79,12 @@ public:
     bool unreadField(int i, const QByteArray *&source, int &start) const
     {
         const Entry entry = entryAt(i);
+        if (entry.object || isAdded(entry)) {
+            return false;
+        }
         source = &m_source;
         start = entry.start;
-        return !entry.object && !isAdded(entry);
+        return true;
     }
     /** The name of the @p i-th header in lower case (empty for a Generic without a name). */
     QByteArray lowerCaseName(int i) const;
@@ -131,18 +139,29 @@ private:
     static Headers::contentCategory addedCategory(int code);
     static bool isAdded(const Entry &entry) { return entry.start == addedStart; }
 
-    // The @p i-th entry, the added headers held outside the list included.
+    // 1 while the first header is held outside the list (m_first), else 0.
+    int firstCount() const { return m_unread == 0 && m_first ? 1 : 0; }
+    // The @p i-th entry, the headers held outside the list included.
     Entry entryAt(int i) const;
     // The name of an unread field, where it lies in the head, or of an added header.
     Name nameOf(const Entry &entry) const;
-    // Moves the added headers held outside the list into it, so that the list holds every entry.
-    void settle();
+    // Moves the headers held outside the list into it, so that the list holds every entry, with
+    // room for @p coming more.
+    void settle(int coming = 0);
+    // Makes the first of the added headers held outside the list into the first object, held
+    // outside the list too; the list must be empty.
+    Headers::Base *makeFirst();
     // Counts a field as read, or as removed unread.
     void fieldDone();
 
     QVector<Entry> m_entries;
-    // The head that the unread fields lie in; let go once every field is read.
-    QByteArray m_source;
+    // While a field is unread (m_unread > 0), the head that the unread fields lie in; let go once
+    // every field is read. Otherwise, while m_entries is empty, the object of the first header
+    // (owned) or null; the first object and the head are never needed at once.
+    union {
+        QByteArray m_source;
+        Headers::Base *m_first;
+    };
     int m_unread = 0;
     quint32 m_tail = 0;
 };

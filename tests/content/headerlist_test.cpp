@@ -81,6 +81,8 @@ private Q_SLOTS:
     void editsOfADefaultType();
     void fieldsThatAssemblyAdds();
     void manyAddedHeaders();
+    void firstObjectOfABareEntity_data();
+    void firstObjectOfABareEntity();
 };
 
 // Parsing reads only the MIME fields; looking for a field by name reads none of another name.
@@ -367,6 +369,70 @@ void HeaderListTest::manyAddedHeaders()
     QCOMPARE(headers.at(4)->as7BitString(false), QByteArray("1.0"));
     QCOMPARE(static_cast<Headers::ContentType *>(headers.at(5))->mimeType(), QByteArray("text/plain"));
     QCOMPARE(headers.size(), 7);
+}
+
+// The first object of an entity without fields is held outside the list: its default
+// Content-Type asked for, or the first header appended. Whatever follows it, the list is the
+// same as if it were in it.
+void HeaderListTest::firstObjectOfABareEntity_data()
+{
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<QByteArrayList>("names");
+    QTest::addColumn<QByteArray>("head");
+
+    const QByteArray plain = "Content-Type: text/plain; charset=\"us-ascii\"\n";
+    const QByteArray version = "MIME-Version: 1.0\n";
+    QTest::newRow("none") << QByteArray() << QByteArrayList({"Content-Type", "Date", "From", "MIME-Version"})
+                          << plain + version;
+    QTest::newRow("set again") << QByteArray("set again")
+                               << QByteArrayList({"Date", "From", "MIME-Version", "Content-Type"}) << version + plain;
+    QTest::newRow("removed") << QByteArray("removed") << QByteArrayList({"Date", "From", "MIME-Version"}) << version;
+    QTest::newRow("Date read") << QByteArray("Date read")
+                               << QByteArrayList({"Content-Type", "Date", "From", "MIME-Version"}) << plain + version;
+    QTest::newRow("Subject appended") << QByteArray("Subject appended")
+                                      << QByteArrayList({"Content-Type", "Date", "From", "MIME-Version", "Subject"})
+                                      << plain + version + "Subject: s\n";
+}
+
+void HeaderListTest::firstObjectOfABareEntity()
+{
+    QFETCH(QByteArray, edit);
+    auto m = TestSupport::parsed<Message>("\nbody\n");
+    Headers::ContentType *ct = m->contentType(false);
+    QVERIFY(ct);
+    QCOMPARE(m->headers(), QVector<Headers::Base *>({ct}));
+    ct->setCategory(Headers::CatMultipartChild);
+    m->assemble();
+    QCOMPARE(m->contentType(false), ct);
+    QCOMPARE(int(ct->category()), int(Headers::CatMultipartChild));
+    if (edit == "set again") {
+        QVERIFY(m->setHeader(ct));
+    } else if (edit == "removed") {
+        QVERIFY(m->removeHeader("content-type"));
+        QVERIFY(!m->contentType(false));
+    } else if (edit == "Date read") {
+        QVERIFY(m->date(false) && m->date(false)->isEmpty());
+        QCOMPARE(m->headers().first(), ct);
+    } else if (edit == "Subject appended") {
+        auto *subject = new Headers::Subject;
+        subject->fromUnicodeString(QStringLiteral("s"), "us-ascii");
+        QVERIFY(m->appendHeader(subject));
+        QCOMPARE(m->headerByType("subject"), subject);
+    }
+    QTEST(TestSupport::headerNames(*m), "names");
+    m->assemble();
+    QTEST(m->head(), "head");
+
+    // The first header a caller appends to a new entity is held the same way.
+    Content bare;
+    auto *description = new Headers::ContentDescription;
+    QVERIFY(bare.appendHeader(description));
+    QCOMPARE(bare.headers(), QVector<Headers::Base *>({description}));
+    QCOMPARE(bare.contentDescription(false), description);
+    QVERIFY(bare.setHeader(description));
+    QCOMPARE(bare.headers(), QVector<Headers::Base *>({description}));
+    QVERIFY(bare.removeHeader("Content-Description"));
+    QVERIFY(bare.headers().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(HeaderListTest)

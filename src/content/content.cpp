@@ -13,6 +13,8 @@
 #include <velmo/headerparsing.h>
 #include <velmo/headers.h>
 
+#include <mutex>
+
 namespace Velmo {
 
 Content::Content(Content *parent)
@@ -69,25 +71,124 @@ void ContentData::deleteChildren()
     }
 }
 
-ContentExtras &ContentData::extra()
+OptionalRecord::~OptionalRecord()
+{
+    const quintptr v = value();
+    if (v & bareMessage) {
+        delete reinterpret_cast<Message *>(v & ~bareMessage);
+    } else {
+        delete reinterpret_cast<ContentOptional *>(v);
+    }
+}
+
+ContentOptional *OptionalRecord::record() const
+{
+    const quintptr v = value();
+    return v & bareMessage ? nullptr : reinterpret_cast<ContentOptional *>(v);
+}
+
+Message *OptionalRecord::message() const
+{
+    const quintptr v = value();
+    if (v & bareMessage) {
+        return reinterpret_cast<Message *>(v & ~bareMessage);
+    }
+    const auto *r = reinterpret_cast<ContentOptional *>(v);
+    return r ? r->bodyAsMessage.data() : nullptr;
+}
+
+ContentExtras &OptionalRecord::extra()
 {
     if (ContentExtras *x = extras()) {
         return *x;
     }
+    Held held = take();
+    delete record();
     auto *x = new ContentExtras;
-    if (optional) {
-        x->bodyAsMessage.swap(optional->bodyAsMessage);
-    }
-    optional.reset(x);
+    store(reinterpret_cast<quintptr>(x));
+    put(std::move(held));
     return *x;
 }
 
-QSharedPointer<Message> &ContentData::messageSlot()
+namespace {
+
+// Serialises the one change that a const call makes to an entity: sharing its message.
+std::mutex sharing;
+
+} // namespace
+
+QSharedPointer<Message> OptionalRecord::sharedMessage() const
 {
-    if (!optional) {
-        optional.reset(new ContentOptional);
+    quintptr v = value();
+    if (v & bareMessage) {
+        const std::lock_guard<std::mutex> lock(sharing);
+        v = m_value.load(std::memory_order_relaxed);
+        if (v & bareMessage) {
+            auto *r = new ContentOptional;
+            r->bodyAsMessage.reset(reinterpret_cast<Message *>(v & ~bareMessage));
+            v = reinterpret_cast<quintptr>(r);
+            m_value.store(v, std::memory_order_release);
+        }
     }
-    return optional->bodyAsMessage;
+    const auto *r = reinterpret_cast<ContentOptional *>(v);
+    return r ? r->bodyAsMessage : QSharedPointer<Message>();
+}
+
+OptionalRecord::Held OptionalRecord::take()
+{
+    Held held;
+    const quintptr v = value();
+    if (v & bareMessage) {
+        held.bare = reinterpret_cast<Message *>(v & ~bareMessage);
+        store(0);
+    } else if (v) {
+        held.shared.swap(reinterpret_cast<ContentOptional *>(v)->bodyAsMessage);
+    }
+    return held;
+}
+
+// A record holds a message shared; without one, a message held alone stays so, and a shared one
+// gets the small record.
+void OptionalRecord::put(Held held)
+{
+    ContentOptional *r = record();
+    if (!r && held.bare) {
+        store(reinterpret_cast<quintptr>(held.bare) | bareMessage);
+        return;
+    }
+    if (!held.bare && !held.shared) {
+        return;
+    }
+    if (!r) {
+        r = new ContentOptional;
+        store(reinterpret_cast<quintptr>(r));
+    }
+    if (held.bare) {
+        r->bodyAsMessage.reset(held.bare);
+    } else {
+        r->bodyAsMessage.swap(held.shared);
+    }
+}
+
+void OptionalRecord::setMessage(Message *message)
+{
+    dropMessage();
+    Held held;
+    held.bare = message;
+    put(std::move(held));
+}
+
+void OptionalRecord::dropMessage()
+{
+    const Held held = take();
+    delete held.bare;
+}
+
+void OptionalRecord::swapMessage(OptionalRecord &other)
+{
+    Held mine = take();
+    put(other.take());
+    other.put(std::move(mine));
 }
 
 const QVector<Content *> &ContentData::children()

@@ -15,6 +15,7 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 namespace Velmo {
@@ -33,9 +34,10 @@ struct ContentExtras;
 
 // What only some entities need, made on first use, so that a leaf, which is what most entities
 // of a message are, stays one small record. The entity that holds a message (a part of a digest,
-// an attached message), the most common one with anything here, needs the message alone and gets
-// this small record; a container or a frozen entity gets the larger ContentExtras instead, which
-// takes over the message, so either is one allocation.
+// an attached message), the most common one with anything here, holds it without any record
+// until the message is handed out as shared (OptionalRecord); from then on this small record
+// holds the shared message. A container or a frozen entity gets the larger ContentExtras instead,
+// which takes over the message, so either is one allocation.
 struct ContentOptional
 {
     virtual ~ContentOptional() = default;
@@ -54,6 +56,60 @@ struct ContentExtras final : ContentOptional
     QByteArray savedBody; // the body as received, kept while frozen
     QByteArray preamble;
     QByteArray epilogue;
+};
+
+/**
+ * The optional record of an entity, or, where the entity needs nothing of it but a message, that
+ * message alone, owned: a part of a digest costs no record. Content::bodyAsMessage() hands the
+ * message out as a QSharedPointer, which needs a record to hold the pointer; a message handed out
+ * once stays shared, in the record made then. That step is the one change a const call makes, so
+ * it is taken under a lock and the slot is read atomically: const reads from several threads stay
+ * safe. Everything else here is for the non-const calls of one thread.
+ */
+class OptionalRecord
+{
+public:
+    OptionalRecord() = default;
+    ~OptionalRecord();
+    OptionalRecord(const OptionalRecord &) = delete;
+    OptionalRecord &operator=(const OptionalRecord &) = delete;
+
+    /** The record, or null when there is none (also while a message is held alone). */
+    ContentOptional *record() const;
+    /** The record as ContentExtras, or null. */
+    ContentExtras *extras() const
+    {
+        ContentOptional *const r = record();
+        return r ? r->asExtras() : nullptr;
+    }
+    /** The ContentExtras, made on first use; it takes the message over. */
+    ContentExtras &extra();
+    /** The message held, or null. */
+    Message *message() const;
+    /** The message held, shared; a message held alone becomes shared, in a record of its own. */
+    QSharedPointer<Message> sharedMessage() const;
+    /** Holds @p message (owned), dropping the one held before. */
+    void setMessage(Message *message);
+    /** Deletes the message held (or lets the record's share of it go). */
+    void dropMessage();
+    /** Exchanges the messages of this slot and @p other, each held as its slot holds one. */
+    void swapMessage(OptionalRecord &other);
+
+private:
+    // A message held alone is tagged in the lowest bit; a record is not.
+    static constexpr quintptr bareMessage = 1;
+    struct Held
+    {
+        Message *bare = nullptr;
+        QSharedPointer<Message> shared;
+    };
+    Held take();
+    void put(Held held);
+    quintptr value() const { return m_value.load(std::memory_order_acquire); }
+    void store(quintptr v) { m_value.store(v, std::memory_order_release); }
+
+    // A ContentOptional (owned), a Message (owned) tagged with bareMessage, or 0.
+    mutable std::atomic<quintptr> m_value {0};
 };
 
 class ContentData
@@ -122,18 +178,19 @@ public:
     static void writeWireForm(Content *q, bool withHead, WireSink &out);
 
     // The optional parts of the record; the const ones read nothing into being.
-    ContentExtras &extra();
-    ContentExtras *extras() const { return optional ? optional->asExtras() : nullptr; }
-    QSharedPointer<Message> &messageSlot();
-    void dropMessage()
-    {
-        if (optional) {
-            optional->bodyAsMessage.reset();
-        }
-    }
+    ContentExtras &extra() { return optional.extra(); }
+    ContentExtras *extras() const { return optional.extras(); }
+    void dropMessage() { optional.dropMessage(); }
     const QVector<Content *> &children();
     int childCount() const { return extras() ? extras()->children.size() : 0; }
-    Message *encapsulated() const { return optional ? optional->bodyAsMessage.data() : nullptr; }
+    Message *encapsulated() const { return optional.message(); }
+    // The encapsulated message of @p q while its Content-Type says it holds one, else null: what
+    // bodyAsMessage() gives, without sharing it.
+    static Message *messageBody(const Content *q)
+    {
+        Message *const message = q->d_ptr->encapsulated();
+        return message && q->bodyIsMessage() ? message : nullptr;
+    }
     QByteArray savedBody() const { return extras() ? extras()->savedBody : QByteArray(); }
     QByteArray preamble() const { return extras() ? extras()->preamble : QByteArray(); }
     QByteArray epilogue() const { return extras() ? extras()->epilogue : QByteArray(); }
@@ -178,7 +235,7 @@ public:
     QByteArray bodySource;
     Content *parent; // not owning
     HeaderList headers; // owning, in head order
-    std::unique_ptr<ContentOptional> optional;
+    OptionalRecord optional;
     int listSlot = -1; // where the entity stands in its parent's ChildList; -1 when not listed
     bool frozen = false;
     // The received head ran straight into the body, with no empty line between: a line that is

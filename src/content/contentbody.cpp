@@ -158,7 +158,7 @@ WireSink::Piece ContentData::ownWireBody(Content *q)
         const QByteArray saved = savedBody();
         return {saved.isEmpty() ? body : saved};
     }
-    if (q->bodyAsMessage() || body.isEmpty()) {
+    if (messageBody(q) || body.isEmpty()) {
         return {};
     }
     const Headers::ContentTransferEncoding &cte = transferEncoding(q);
@@ -180,8 +180,7 @@ WireSink::Coding ContentData::wireCoding(Headers::contentEncoding encoding)
 
 bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
 {
-    return !frozen && own.isEmpty() && childCount() > 0 && preamble().isEmpty() && !emptyPreamble
-        && !q->bodyAsMessage();
+    return !frozen && own.isEmpty() && childCount() > 0 && preamble().isEmpty() && !emptyPreamble && !messageBody(q);
 }
 
 Content *ContentData::openForWriting(Content *q, bool withHead, WireSink &out)
@@ -197,16 +196,16 @@ Content *ContentData::openForWriting(Content *q, bool withHead, WireSink &out)
         if (d->frozen) {
             return nullptr;
         }
-        if (const QSharedPointer<Message> message = q->bodyAsMessage()) {
+        if (Message *message = messageBody(q)) {
             // An attached message goes out in the transfer encoding its entity declares; base64
             // carries it in canonical form, with CR LF line ends (RFC 2049 4). It is built whole
             // for that, so it must fit in an array.
             const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(false);
             if (cte && cte->needToEncode()) {
-                out.addEncodedMessage(message.data(), wireCoding(cte->encoding()));
+                out.addEncodedMessage(message, wireCoding(cte->encoding()));
                 return nullptr;
             }
-            q = message.data();
+            q = message;
             withHead = true;
             continue;
         }
@@ -301,7 +300,7 @@ QByteArray ContentData::transferDecoded(const QByteArray &bytes, Headers::conten
 QByteArray Content::decodedContent()
 {
     // An attached message is saved as the message it is, in its wire form.
-    if (const QSharedPointer<Message> message = bodyAsMessage()) {
+    if (Message *message = ContentData::messageBody(this)) {
         return message->encodedContent(false);
     }
     const Headers::ContentTransferEncoding &cte = ContentData::transferEncoding(this);

@@ -172,7 +172,7 @@ bool Content::bodyIsMessage() const
 QSharedPointer<Message> Content::bodyAsMessage() const
 {
     // Most entities hold no message; the Content-Type is looked up only for those that do.
-    return d_ptr->encapsulated() && bodyIsMessage() ? d_ptr->optional->bodyAsMessage : QSharedPointer<Message>();
+    return d_ptr->encapsulated() && bodyIsMessage() ? d_ptr->optional.sharedMessage() : QSharedPointer<Message>();
 }
 
 } // namespace Velmo

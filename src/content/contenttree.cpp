@@ -93,7 +93,7 @@ void ContentData::makeContainer(Content *q)
     body.clear();
     // The MIME headers that name the message go into the first child, so the message goes too.
     if (encapsulated()) {
-        md->messageSlot().swap(optional->bodyAsMessage);
+        md->optional.swapMessage(optional);
         md->encapsulated()->d_ptr->setParentLink(moved);
     }
     appendChild(q, moved);
@@ -191,7 +191,7 @@ void ContentData::collapse(Content *q)
         ox->epilogue.clear();
     }
     if (od->encapsulated()) {
-        messageSlot().swap(od->optional->bodyAsMessage);
+        optional.swapMessage(od->optional);
         encapsulated()->d_ptr->setParentLink(q);
     }
     x.retired.append(only);

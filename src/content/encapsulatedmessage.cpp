@@ -52,8 +52,8 @@ void ContentData::parseEncapsulatedMessage(Content *q)
     if (encoded && encodedMessageLevels() >= maxEncodedLevels) {
         return;
     }
-    // One allocation for the message, its record and the pointer's count.
-    const QSharedPointer<Message> message = QSharedPointer<Embedded<Message>>::create(nullptr);
+    // One allocation for the message and its record; it is shared only when handed out.
+    Message *const message = new Embedded<Message>(nullptr);
     ContentData *const md = message->d_ptr;
     // The body moves into the message before it is parsed, so that a deeply nested message is
     // held once, not once per level.
@@ -65,7 +65,7 @@ void ContentData::parseEncapsulatedMessage(Content *q)
     }
     md->frozen = frozen;
     // Linked before its parse, so that the nesting bounds count the levels above it.
-    messageSlot() = message;
+    optional.setMessage(message);
     md->setParentLink(q);
     message->parse();
 }

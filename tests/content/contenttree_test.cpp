@@ -64,7 +64,9 @@ private Q_SLOTS:
     void addContentAtFront();
     void addContentTwiceIsNoOp();
     void addContentRefusesCycles();
+    void addContentKeepsEncapsulatedMessage_data();
     void addContentKeepsEncapsulatedMessage();
+    void encapsulatedMessageKeptWhenMoreIsStored_data();
     void encapsulatedMessageKeptWhenMoreIsStored();
     void removeContentCollapses();
     void repeatedHeadersMoveWhole();
@@ -191,16 +193,27 @@ void ContentTreeTest::addContentRefusesCycles()
     QCOMPARE(html->parent(), alternative);
 }
 
+// An entity holds its message alone until bodyAsMessage() shares it; either way the message
+// moves and stays with the entity that names it.
+void ContentTreeTest::addContentKeepsEncapsulatedMessage_data()
+{
+    QTest::addColumn<bool>("sharedFirst");
+    QTest::newRow("shared before") << true;
+    QTest::newRow("shared after") << false;
+}
+
 void ContentTreeTest::addContentKeepsEncapsulatedMessage()
 {
+    QFETCH(bool, sharedFirst);
     auto m = parsed<Message>("Subject: outer\n"
                              "Content-Type: message/rfc822\n"
                              "\n"
                              "Subject: inner\n"
                              "\n"
                              "inner body\n");
-    QSharedPointer<Message> inner = m->bodyAsMessage();
-    QVERIFY(inner);
+    QSharedPointer<Message> inner = sharedFirst ? m->bodyAsMessage() : QSharedPointer<Message>();
+    Content *const held = m->contents().value(0);
+    QVERIFY(held);
     Content *note = leaf("text/plain", "note");
     m->addContent(note);
 
@@ -208,6 +221,10 @@ void ContentTreeTest::addContentKeepsEncapsulatedMessage()
     QCOMPARE(m->contents().size(), 2);
     Content *first = m->contents().at(0);
     QVERIFY(first->bodyIsMessage());
+    if (!sharedFirst) {
+        inner = first->bodyAsMessage();
+    }
+    QCOMPARE(inner.data(), held);
     QCOMPARE(first->bodyAsMessage(), inner);
     QCOMPARE(first->contents(), QVector<Content *> {inner.data()});
     QCOMPARE(inner->parent(), first);
@@ -217,13 +234,26 @@ void ContentTreeTest::addContentKeepsEncapsulatedMessage()
 }
 
 // An entity that holds a message keeps it when it comes to store what a container stores.
+void ContentTreeTest::encapsulatedMessageKeptWhenMoreIsStored_data()
+{
+    QTest::addColumn<bool>("sharedFirst");
+    QTest::newRow("shared before") << true;
+    QTest::newRow("shared after") << false;
+}
+
 void ContentTreeTest::encapsulatedMessageKeptWhenMoreIsStored()
 {
+    QFETCH(bool, sharedFirst);
     auto m = parsed<Message>("Content-Type: message/rfc822\n\nSubject: inner\n\nbody\n");
-    const QSharedPointer<Message> inner = m->bodyAsMessage();
-    QVERIFY(inner);
+    QSharedPointer<Message> inner = sharedFirst ? m->bodyAsMessage() : QSharedPointer<Message>();
+    Content *const held = m->contents().value(0);
+    QVERIFY(held);
     m->setEpilogue("after\n");
     QCOMPARE(m->epilogue(), QByteArray("after\n"));
+    if (!sharedFirst) {
+        inner = m->bodyAsMessage();
+    }
+    QCOMPARE(inner.data(), held);
     QCOMPARE(m->bodyAsMessage(), inner);
     QCOMPARE(m->contents(), QVector<Content *> {inner.data()});
     QCOMPARE(inner->parent(), m.get());

@@ -32,6 +32,7 @@ class EncapsulatedTest : public QObject
 private Q_SLOTS:
     void messageBody();
     void frozenTravelsDown();
+    void sharedMessageOutlivesItsEntity();
     void otherMessageTypesStayLeaves();
     void nestingBound();
 };
@@ -58,6 +59,28 @@ void EncapsulatedTest::frozenTravelsDown()
     QVERIFY(inner);
     QVERIFY(inner->isFrozen());
     QCOMPARE(m->encodedContent(), attachedMessage);
+}
+
+// The message of a part is handed out shared: every call shares the one message, which stays
+// alive as long as a caller holds it, after the tree is gone.
+void EncapsulatedTest::sharedMessageOutlivesItsEntity()
+{
+    const QByteArray digest = "Content-Type: multipart/digest; boundary=b\n\n"
+                              "--b\n\nSubject: one\n\nfirst\n--b\n\nSubject: two\n\nsecond\n--b--\n";
+    auto m = parsed<Message>(digest);
+    const QVector<Content *> parts = m->contents();
+    QCOMPARE(parts.size(), 2);
+    Content *const held = parts.at(1)->contents().value(0);
+    QSharedPointer<Message> second = parts.at(1)->bodyAsMessage();
+    QCOMPARE(second.data(), held);
+    QCOMPARE(parts.at(1)->bodyAsMessage(), second);
+    QWeakPointer<Message> watch = second;
+    QCOMPARE(m->encodedContent(), digest);
+    m.reset();
+    QCOMPARE(second->subject()->asUnicodeString(), QStringLiteral("two"));
+    QCOMPARE(second->body(), QByteArray("second"));
+    second.reset();
+    QVERIFY(watch.isNull());
 }
 
 void EncapsulatedTest::otherMessageTypesStayLeaves()

@@ -113,6 +113,7 @@ class ThreadsTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void separateTreesInParallel();
+    void constReadsOfOneTree();
 
 private:
     QVector<QByteArray> m_messages;
@@ -195,6 +196,53 @@ void ThreadsTest::separateTreesInParallel()
     }
     // A Message-ID and a boundary per composed message at least.
     QVERIFY(seen.size() >= 2 * threadCount * rounds);
+}
+
+// Const calls on one tree from several threads at once: the threads share the messages of a
+// digest, which bodyAsMessage() hands out shared the first time it is asked, and walk the tree.
+void ThreadsTest::constReadsOfOneTree()
+{
+    QByteArray digest = "Content-Type: multipart/digest; boundary=b\n\n";
+    constexpr int partCount = 64;
+    for (int i = 0; i < partCount; ++i) {
+        digest += "--b\n\nSubject: " + QByteArray::number(i) + "\n\nbody\n";
+    }
+    digest += "--b--\n";
+    Message m;
+    m.setContent(digest);
+    m.parse();
+    const Message &tree = m;
+    const QVector<Content *> parts = tree.contents();
+    QCOMPARE(parts.size(), partCount);
+
+    std::vector<std::vector<Message *>> seen(threadCount);
+    std::atomic<int> waiting {threadCount};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            --waiting;
+            while (waiting > 0) {
+                std::this_thread::yield();
+            }
+            // Every thread starts at another part, and each goes round twice.
+            for (int n = 0; n < 2 * partCount; ++n) {
+                const Content *part = parts.at((n + t * partCount / threadCount) % partCount);
+                const QSharedPointer<Message> shared = part->bodyAsMessage();
+                if (shared && part->contents().value(0) == shared.data() && shared->parent() == part) {
+                    seen[t].push_back(shared.data());
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < threadCount; ++t) {
+        QCOMPARE(int(seen[t].size()), 2 * partCount);
+    }
+    for (Content *part : parts) {
+        QCOMPARE(part->bodyAsMessage().data(), part->contents().value(0));
+    }
 }
 
 QTEST_GUILESS_MAIN(ThreadsTest)

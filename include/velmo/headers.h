@@ -129,13 +129,36 @@ protected:
     /** The header name followed by ": ", with any line break in the name written as a blank. */
     QByteArray typeIntro() const;
 
-    /** The private data, owned and deleted by Base; each subclass's private class extends its base's. */
+    /**
+     * @internal Gives the header a private record of its own when it reads one that it shares
+     * with other headers (a default Content-Type does until it is changed). Every change of a
+     * header that may share its record comes through here.
+     */
+    void detachPrivate();
+
+    /**
+     * The private data, owned and deleted by Base (unless shared, see detachPrivate()); each
+     * subclass's private class extends its base's.
+     */
     BasePrivate *d_ptr;
     Q_DECLARE_PRIVATE(Base)
 
 private:
     Q_DISABLE_COPY(Base)
 };
+
+/**
+ * Q_DECLARE_PRIVATE for a header class whose record may be shared (ContentType and its bases):
+ * the record is read in place, and the header gets one of its own before anything changes it.
+ */
+#define VELMO_DECLARE_SHAREABLE_PRIVATE(Class)                                                                         \
+    inline Class##Private *d_func()                                                                                    \
+    {                                                                                                                  \
+        detachPrivate();                                                                                               \
+        return reinterpret_cast<Class##Private *>(d_ptr);                                                              \
+    }                                                                                                                  \
+    inline const Class##Private *d_func() const { return reinterpret_cast<const Class##Private *>(d_ptr); }            \
+    friend class Class##Private;
 
 /** Declares type() and staticType() of a concrete header class. */
 #define VELMO_HEADER_TYPE                                                                                              \
@@ -207,7 +230,7 @@ protected:
     virtual bool parse(const char *&scursor, const char *const send, bool isCRLF = false) = 0;
     /** Runs parse() over the @p len bytes at @p s; true when the value was accepted. */
     bool parseValue(const char *s, size_t len);
-    Q_DECLARE_PRIVATE(Structured)
+    VELMO_DECLARE_SHAREABLE_PRIVATE(Structured)
 };
 
 class AddressPrivate;
@@ -538,7 +561,7 @@ protected:
     /** For subclasses: takes ownership of @p dd. */
     explicit Parametrized(ParametrizedPrivate *dd);
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
-    Q_DECLARE_PRIVATE(Parametrized)
+    VELMO_DECLARE_SHAREABLE_PRIVATE(Parametrized)
 };
 
 } // namespace Generics
@@ -935,7 +958,11 @@ public:
 
 protected:
     bool parse(const char *&scursor, const char *const send, bool isCRLF = false) override;
-    Q_DECLARE_PRIVATE(ContentType)
+    VELMO_DECLARE_SHAREABLE_PRIVATE(ContentType)
+
+private:
+    // A header that reads the shared record @p dd (ContentTypePrivate::sharing()).
+    explicit ContentType(ContentTypePrivate *dd);
 };
 
 class ContentDispositionPrivate;

@@ -21,6 +21,14 @@ void setUp(Headers::ContentType &ct, AddedHeader kind)
     }
 }
 
+// The record of @p prototype with @p category, for the Content-Types made from it to share.
+Headers::SharedContentTypePrivate sharedRecord(const Headers::ContentType &prototype, int category)
+{
+    Headers::SharedContentTypePrivate record(Headers::ContentTypePrivate::recordOf(prototype));
+    record.category = Headers::contentCategory(category);
+    return record;
+}
+
 // One of each, made on first use; only const functions are called on them, from any thread.
 struct Prototypes
 {
@@ -29,13 +37,28 @@ struct Prototypes
         setUp(plainText, AddedHeader::PlainText);
         setUp(message, AddedHeader::Message);
         mimeVersion.from7BitString(QByteArrayLiteral("1.0"));
+        for (int category = 0; category < categories; ++category) {
+            sharedPlainText[category] = sharedRecord(plainText, category);
+            sharedMessage[category] = sharedRecord(message, category);
+        }
     }
     Headers::ContentType plainText;
     Headers::ContentType message;
     Headers::Date date;
     Headers::From from;
     Headers::MIMEVersion mimeVersion;
+    // What the Content-Types made from the two prototypes read until they are changed, one
+    // record for each category.
+    static constexpr int categories = 4;
+    Headers::SharedContentTypePrivate sharedPlainText[categories];
+    Headers::SharedContentTypePrivate sharedMessage[categories];
 };
+
+const Prototypes &prototypes()
+{
+    static const Prototypes made;
+    return made;
+}
 
 } // namespace
 
@@ -57,32 +80,29 @@ const char *addedHeaderName(AddedHeader kind)
 
 const Headers::Base &addedHeaderPrototype(AddedHeader kind)
 {
-    static const Prototypes prototypes;
+    const Prototypes &made = prototypes();
     switch (kind) {
     case AddedHeader::PlainText:
-        return prototypes.plainText;
+        return made.plainText;
     case AddedHeader::Message:
-        return prototypes.message;
+        return made.message;
     case AddedHeader::Date:
-        return prototypes.date;
+        return made.date;
     case AddedHeader::From:
-        return prototypes.from;
+        return made.from;
     case AddedHeader::MimeVersion:
         break;
     }
-    return prototypes.mimeVersion;
+    return made.mimeVersion;
 }
 
 Headers::Base *makeAddedHeader(AddedHeader kind, Headers::contentCategory category)
 {
     switch (kind) {
     case AddedHeader::PlainText:
-    case AddedHeader::Message: {
-        auto *ct = new Headers::ContentType;
-        setUp(*ct, kind);
-        ct->setCategory(category);
-        return ct;
-    }
+        return Headers::ContentTypePrivate::sharing(prototypes().sharedPlainText[category & 3]);
+    case AddedHeader::Message:
+        return Headers::ContentTypePrivate::sharing(prototypes().sharedMessage[category & 3]);
     case AddedHeader::Date:
         return new Headers::Date;
     case AddedHeader::From:

@@ -14,7 +14,9 @@ namespace Velmo {
  * A header that the library adds. Until it is asked for, it is only described in the header
  * list, where it costs no object: most parts of a message have no Content-Type, and most
  * entities are never asked for theirs. When asked for, it becomes an object equal to its
- * prototype, of its own, so a change made to it changes no other entity.
+ * prototype, of its own, so a change made to it changes no other entity. A Content-Type object
+ * reads a record shared with the others of its type and category until it is changed, when it
+ * gets a copy of its own: most of those asked for are only read.
  */
 enum class AddedHeader : unsigned char {
     PlainText, ///< "Content-Type: text/plain; charset=us-ascii": an entity without one (RFC 2045 5.2)

@@ -21,8 +21,17 @@ Base::Base(BasePrivate *dd)
 // BasePrivate has a virtual destructor, so this frees the record of the most derived class.
 Base::~Base()
 {
-    delete d_ptr;
+    if (d_ptr && !d_ptr->isShared()) {
+        delete d_ptr;
+    }
     d_ptr = nullptr;
+}
+
+void Base::detachPrivate()
+{
+    if (d_ptr->isShared()) {
+        d_ptr = d_ptr->unsharedCopy();
+    }
 }
 
 void Base::from7BitString(const char *s, size_t len)
@@ -45,7 +54,11 @@ QByteArray Base::rfc2047Charset() const
     return d_ptr->encCS.isEmpty() ? utf8 : internCharsetName(d_ptr->encCS);
 }
 
-void Base::setRFC2047Charset(const QByteArray &cs) { d_ptr->encCS = internCharsetName(cs); }
+void Base::setRFC2047Charset(const QByteArray &cs)
+{
+    detachPrivate();
+    d_ptr->encCS = internCharsetName(cs);
+}
 
 // A Generic header may have no name at all; a null name matches nothing. The typed classes are
 // told apart by the entry of headerNames that their name is; only other names are compared.

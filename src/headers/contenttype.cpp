@@ -17,7 +17,17 @@ ContentType::ContentType()
     : Generics::Parametrized(new ContentTypePrivate)
 { }
 
+ContentType::ContentType(ContentTypePrivate *dd)
+    : Generics::Parametrized(dd)
+{ }
+
 ContentType::~ContentType() = default;
+
+ContentType *ContentTypePrivate::sharing(const ContentTypePrivate &record)
+{
+    // Never changed through this pointer: the first change gives the header a copy (detachPrivate).
+    return new ContentType(const_cast<ContentTypePrivate *>(&record));
+}
 
 VELMO_HEADER_TYPE_IMPL(ContentType, "Content-Type")
 

@@ -26,6 +26,11 @@ class BasePrivate
 {
 public:
     virtual ~BasePrivate() = default;
+    // True for a record that several headers read until one of them changes (Base::detachPrivate);
+    // such a record lives as long as the program and is never deleted by a header.
+    virtual bool isShared() const { return false; }
+    // A copy of a shared record, for the header that is about to change; null for the others.
+    virtual BasePrivate *unsharedCopy() const { return nullptr; }
     // The charset for RFC 2047 output; empty means the default charset.
     QByteArray encCS;
 };
@@ -129,6 +134,23 @@ public:
     // (RFC 2045 5.2). Most parts of a message have none: their headers share one copy of the
     // type and its parameter per thread instead of allocating their own.
     static void setPlainUsAscii(ContentType *ct);
+    // A new header that reads @p record until it is changed.
+    static ContentType *sharing(const ContentTypePrivate &record);
+    // The record of @p ct, for making a shared one of it.
+    static const ContentTypePrivate &recordOf(const ContentType &ct) { return *ct.d_func(); }
+};
+
+// The record that the default Content-Types of many entities share: most entities are never asked
+// for theirs, and most that are only read it. The first change gives a header a copy of its own.
+class SharedContentTypePrivate final : public ContentTypePrivate
+{
+public:
+    SharedContentTypePrivate() = default;
+    explicit SharedContentTypePrivate(const ContentTypePrivate &from)
+        : ContentTypePrivate(from)
+    { }
+    bool isShared() const override { return true; }
+    BasePrivate *unsharedCopy() const override { return new ContentTypePrivate(*this); }
 };
 
 class ContentDispositionPrivate : public Generics::ParametrizedPrivate

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void defaultTypes_data();
     void defaultTypes();
     void editsOfADefaultType();
+    void everyChangeOfADefaultTypeIsItsOwn_data();
+    void everyChangeOfADefaultTypeIsItsOwn();
     void fieldsThatAssemblyAdds();
     void manyAddedHeaders();
     void firstObjectOfABareEntity_data();
@@ -313,6 +315,87 @@ void HeaderListTest::editsOfADefaultType()
                    "--b\nContent-Type: text/html; charset=\"utf-8\"\n\none\n"
                    "--b\n\ntwo\n"
                    "--b\nContent-Type: text/plain; charset=\"us-ascii\"\nSubject: third\n\nthree\n--b--\n"));
+}
+
+// The default Content-Types that parsing gives read one record until they are changed: whatever
+// changes one, by any of its setters, changes no other, and later ones are still the default.
+void HeaderListTest::everyChangeOfADefaultTypeIsItsOwn_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QByteArray>("changed");
+    QTest::addColumn<int>("category"); // a new type resets it
+    QTest::addColumn<QByteArray>("charset");
+
+    const int child = Headers::CatMultipartChild;
+    const int standalone = Headers::CatStandalone;
+    const QByteArray utf8 = "UTF-8";
+    QTest::newRow("type") << 0 << QByteArray("Content-Type: text/html; charset=\"us-ascii\"") << standalone << utf8;
+    QTest::newRow("charset") << 1 << QByteArray("Content-Type: text/plain; charset=\"utf-8\"") << child << utf8;
+    QTest::newRow("parameter") << 2 << QByteArray("Content-Type: text/plain; charset=\"us-ascii\"; format=\"flowed\"")
+                               << child << utf8;
+    QTest::newRow("name and its charset")
+        << 3 << QByteArray("Content-Type: text/plain; charset=\"us-ascii\"; name*=ISO-8859-1''%E9") << child
+        << QByteArray("ISO-8859-1");
+    QTest::newRow("read from a value") << 4 << QByteArray("Content-Type: image/png") << standalone
+                                       << QByteArray("ISO-8859-1");
+    QTest::newRow("from text") << 5 << QByteArray("Content-Type: text/x-a") << standalone << QByteArray("US-ASCII");
+    QTest::newRow("cleared") << 6 << QByteArray() << standalone << utf8;
+    QTest::newRow("category") << 7 << QByteArray("Content-Type: text/plain; charset=\"us-ascii\"")
+                              << int(Headers::CatAlternativeChild) << utf8;
+    QTest::newRow("charset for output") << 8 << QByteArray("Content-Type: text/plain; charset=\"us-ascii\"") << child
+                                        << QByteArray("ISO-8859-2");
+}
+
+void HeaderListTest::everyChangeOfADefaultTypeIsItsOwn()
+{
+    QFETCH(int, change);
+    auto m = TestSupport::parsed<Message>(
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--b\n\ntwo\n--b\n\nthree\n--b--\n");
+    const QVector<Content *> parts = m->contents();
+    QCOMPARE(parts.size(), 3);
+    Headers::ContentType *first = parts.at(0)->contentType();
+    Headers::ContentType *second = parts.at(1)->contentType();
+    switch (change) {
+    case 0:
+        first->setMimeType("text/html");
+        break;
+    case 1:
+        first->setCharset("utf-8");
+        break;
+    case 2:
+        first->setParameter(QStringLiteral("format"), QStringLiteral("flowed"));
+        break;
+    case 3:
+        first->setName(QStringLiteral("é"), "iso-8859-1");
+        break;
+    case 4:
+        first->from7BitString("image/png");
+        break;
+    case 5:
+        first->fromUnicodeString(QStringLiteral("text/x-a"), "us-ascii");
+        break;
+    case 6:
+        first->clear();
+        break;
+    case 7:
+        first->setCategory(Headers::CatAlternativeChild);
+        break;
+    case 8:
+        first->setRFC2047Charset("iso-8859-2");
+        break;
+    }
+    QTEST(first->as7BitString(), "changed");
+    QTEST(int(first->category()), "category");
+    QTEST(first->rfc2047Charset(), "charset");
+    const QByteArray plain = "Content-Type: text/plain; charset=\"us-ascii\"";
+    for (Headers::ContentType *other : {second, parts.at(2)->contentType()}) {
+        QCOMPARE(other->as7BitString(), plain);
+        QCOMPARE(int(other->category()), int(Headers::CatMultipartChild));
+        QCOMPARE(other->rfc2047Charset(), QByteArray("UTF-8"));
+    }
+    auto again = TestSupport::parsed<Message>("\nbody\n");
+    QCOMPARE(again->contentType()->as7BitString(), plain);
+    QCOMPARE(int(again->contentType()->category()), int(Headers::CatStandalone));
 }
 
 // Assembly gives a message Date, From and MIME-Version; the empty Date and From stay out of the

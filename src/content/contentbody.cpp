@@ -110,19 +110,30 @@ private:
 
 void Content::assemble()
 {
-    // Walked with an explicit stack, parents before children and children in order.
-    QVector<Content *> pending {this};
+    // Walked with an explicit stack, parents before children and children in order. The stack
+    // holds the lists of contents of the entities above, shared with the entities, so it costs
+    // the depth of the tree, not its width.
+    struct Level
+    {
+        QVector<Content *> contents;
+        int next;
+    };
+    QVector<Level> levels;
     RecentHeads heads;
-    while (!pending.isEmpty()) {
-        Content *c = pending.takeLast();
-        if (c->d_ptr->frozen) {
-            continue;
+    for (Content *c = this; c;) {
+        if (!c->d_ptr->frozen) {
+            c->d_ptr->fitTransferEncoding(c);
+            c->d_ptr->head = heads.share(c->assembleHeaders());
+            levels.append({c->contents(), 0});
         }
-        c->d_ptr->fitTransferEncoding(c);
-        c->d_ptr->head = heads.share(c->assembleHeaders());
-        const QVector<Content *> contents = c->contents();
-        for (auto it = contents.crbegin(); it != contents.crend(); ++it) {
-            pending.append(*it);
+        c = nullptr;
+        while (!c && !levels.isEmpty()) {
+            Level &level = levels.last();
+            if (level.next < level.contents.size()) {
+                c = level.contents.at(level.next++);
+            } else {
+                levels.removeLast();
+            }
         }
     }
 }

@@ -47,17 +47,23 @@ QByteArray separator(const ContentData *d, const QByteArray &own, bool delimiter
     return QByteArray(1, '\n');
 }
 
-// The codec of the entity's charset; an unknown charset falls back to the locale's codec, which
-// the entity then names, so that what is written matches what the header says.
-QTextCodec *textCodec(Content *c)
+// The codec of @p charset, which @p ct gives; an unknown charset falls back to the locale's codec,
+// which the entity then names, so that what is written matches what the header says.
+QTextCodec *codecOfEntity(Headers::ContentType *ct, const QByteArray &charset)
 {
-    Headers::ContentType *ct = c->contentType(true);
-    QTextCodec *codec = codecForCharset(ct->charset());
+    QTextCodec *codec = codecForCharset(charset);
     if (!codec) {
         codec = QTextCodec::codecForLocale();
         ct->setCharset(codec->name());
     }
     return codec;
+}
+
+// The codec of the entity's charset.
+QTextCodec *textCodec(Content *c)
+{
+    Headers::ContentType *ct = c->contentType(true);
+    return codecOfEntity(ct, ct->charset());
 }
 
 // The codec to read the body of @p c in: that of its charset, unless the entity declares none
@@ -68,7 +74,7 @@ QTextCodec *readingCodec(Content *c, const QByteArray &body)
     Headers::ContentType *ct = c->contentType(true);
     const QByteArray declared = ct->parameter(QStringLiteral("charset")).toLatin1();
     if (!isUndeclaredCharset(declared)) {
-        return textCodec(c);
+        return codecOfEntity(ct, declared);
     }
     const QByteArray meta = ct->isHTMLText() ? htmlMetaCharset(body.constData(), body.size()) : QByteArray();
     return codecForCharset(meta.isEmpty() ? undeclaredCharset(body.constData(), body.size()) : meta);

@@ -35,11 +35,12 @@ MultipartParser::MultipartParser(const QByteArray &source, const QByteArray &bou
 
 namespace {
 
-// The first LF at or after @p p, and not after @p last, that a '-' follows, or null. The byte
-// behind @p last is read. Sixteen places a step.
-const char *nextLfBeforeDash(const char *p, const char *const last)
-{
 #ifdef VELMO_SIMD_X86
+
+// The steps of nextLfBeforeDash(): each looks at as many places as its registers hold bytes and
+// returns the first match, or null with @p p where the steps stopped.
+const char *lfBeforeDashSse2(const char *&p, const char *const last)
+{
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i dash = _mm_set1_epi8('-');
     for (; last - p >= 15; p += 16) {
@@ -48,6 +49,49 @@ const char *nextLfBeforeDash(const char *p, const char *const last)
         if (const int found = _mm_movemask_epi8(_mm_and_si128(here, next))) {
             return p + __builtin_ctz(unsigned(found));
         }
+    }
+    return nullptr;
+}
+
+// One load a step: the LFs of a step, moved on by one place, meet the dashes of the same step,
+// and an LF in the last place of a step the dash in the first of the next.
+__attribute__((target("avx512bw"))) const char *lfBeforeDashAvx512(const char *&p, const char *const last)
+{
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i dash = _mm512_set1_epi8('-');
+    // The places are those of the LFs, one before their dashes: start one byte early.
+    if (last - p < 63) {
+        return nullptr;
+    }
+    const char *step = p + 1;
+    quint64 carry = *p == '\n' ? 1 : 0;
+    for (; last + 1 - step >= 63; step += 64) {
+        const __m512i bytes = _mm512_loadu_si512(step);
+        const quint64 lfs = _mm512_cmpeq_epi8_mask(bytes, lf);
+        const quint64 found = (lfs << 1 | carry) & _mm512_cmpeq_epi8_mask(bytes, dash);
+        if (found) {
+            return step - 1 + __builtin_ctzll(found);
+        }
+        carry = lfs >> 63;
+    }
+    p = step - 1;
+    return nullptr;
+}
+
+#endif
+
+// The first LF at or after @p p, and not after @p last, that a '-' follows, or null. The byte
+// behind @p last is read.
+const char *nextLfBeforeDash(const char *p, const char *const last)
+{
+#ifdef VELMO_SIMD_X86
+    if (simdLevel() == SimdLevel::Avx512) {
+        if (const char *found = lfBeforeDashAvx512(p, last)) {
+            return found;
+        }
+    }
+    if (const char *found = lfBeforeDashSse2(p, last)) {
+        return found;
     }
 #endif
     for (; p <= last; ++p) {

@@ -381,6 +381,15 @@ QString assemble(SplitValue &split, ValueDecoder &decoder)
 // Joins the sections of split values and decodes every value, visiting the attributes in order.
 void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result, QByteArray &charset)
 {
+    ValueDecoder decoder(charset);
+    // Only an attribute with a '*' names a section or an extended value: most lists have none.
+    if (std::none_of(raw.keyBegin(), raw.keyEnd(), [](const QString &a) { return a.contains(QLatin1Char('*')); })) {
+        for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+            decoder.addInitial(it.key(), it.value());
+            result.insert(it.key(), decoder.take());
+        }
+        return;
+    }
     QHash<QString, SplitValue> splits;
     QVector<SectionName> sectionNames(raw.size());
     QVector<bool> isSection(raw.size());
@@ -396,7 +405,6 @@ void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result
         }
     }
 
-    ValueDecoder decoder(charset);
     index = 0;
     for (auto it = raw.cbegin(); it != raw.cend(); ++it, ++index) {
         if (isSection.at(index)) {

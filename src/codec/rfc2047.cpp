@@ -2,6 +2,7 @@
 // Decoding of header text in which RFC 2047 encoded words may stand.
 #include "codec/codec_p.h"
 #include "util/codeclookup.h"
+#include "util/textconversion.h"
 #include "util/undeclaredcharset.h"
 
 #include <QTextCodec>
@@ -153,7 +154,7 @@ public:
     void appendText(const char *begin, const char *end, QTextCodec *codec)
     {
         flushWords();
-        mText += codec->toUnicode(begin, int(end - begin));
+        mText += Velmo::toUnicode(codec, begin, int(end - begin));
     }
 
     void appendWord(const QByteArray &bytes, QTextCodec *codec)
@@ -175,7 +176,7 @@ private:
     void flushWords()
     {
         if (!mWordBytes.isEmpty()) {
-            mText += mWordCodec->toUnicode(mWordBytes);
+            mText += Velmo::toUnicode(mWordCodec, mWordBytes.constData(), mWordBytes.size());
             mWordBytes.clear();
         }
     }

@@ -6,6 +6,7 @@
 #include "grammar/warnings.h"
 #include "headers/charsetcache.h"
 #include "util/codeclookup.h"
+#include "util/textconversion.h"
 
 #include <velmo/headerparsing.h>
 
@@ -119,7 +120,7 @@ QString decodeText(const Tarsk::Codec &codec, QTextCodec &textCodec, const char 
         VELMO_TOKENIZER_WARNING(QLatin1String(codec.name()) + QLatin1String("codec lies about its maxDecodedSizeFor(")
             + QString::number(textEnd - text) + QLatin1String(")\nresult may be truncated"));
     }
-    return textCodec.toUnicode(buffer, static_cast<int>(out - buffer));
+    return toUnicode(&textCodec, buffer, static_cast<int>(out - buffer));
 }
 
 } // namespace

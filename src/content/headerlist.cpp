@@ -231,16 +231,25 @@ int HeaderList::indexOf(const char *type, int from) const
         return -1;
     }
     const size_t length = std::strlen(type);
-    for (int i = from, n = size(); i < n; ++i) {
-        const Entry entry = entryAt(i);
+    const auto named = [&](const Entry &entry) {
         if (entry.object) {
-            if (entry.object->is(type)) {
-                return i;
-            }
-            continue;
+            return entry.object->is(type);
+        }
+        // A field of another length is told apart before its name is looked at.
+        if (!isAdded(entry) && size_t(entry.nameLength) != length) {
+            return false;
         }
         const Name name = nameOf(entry);
-        if (Headers::asciiEqualsIgnoreCase(name.data, name.size, type, length)) {
+        return Headers::asciiEqualsIgnoreCase(name.data, name.size, type, length);
+    };
+    const int listed = m_entries.size();
+    for (int i = from; i < listed; ++i) {
+        if (named(m_entries.at(i))) {
+            return i;
+        }
+    }
+    for (int i = qMax(from, listed), n = size(); i < n; ++i) {
+        if (named(entryAt(i))) {
             return i;
         }
     }

@@ -92,14 +92,18 @@ QByteArray quotedSections(const QByteArray &key, const QString &value)
 void appendPercentEncoded(QByteArray &out, const QByteArray &bytes)
 {
     constexpr const char hexDigits[] = "0123456789ABCDEF";
+    const EncodedLength length {&attributeChars};
+    const int at = out.size();
+    out.resize(at + length.of(bytes.size(), length.escapedIn(bytes.constData(), bytes.size())));
+    char *to = out.data() + at;
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if (attributeChars[u]) {
-            out += c;
+            *to++ = c;
         } else {
-            out += '%';
-            out += hexDigits[u >> 4];
-            out += hexDigits[u & 0xf];
+            *to++ = '%';
+            *to++ = hexDigits[u >> 4];
+            *to++ = hexDigits[u & 0xf];
         }
     }
 }
@@ -147,12 +151,14 @@ QByteArray extendedValue(
 // quoted strings, against RFC 2047 5.
 bool isPlainParameterValue(const QString &value)
 {
+    QChar previous;
     for (const QChar c : value) {
-        if (!isPrintableAscii(c)) {
+        if (!isPrintableAscii(c) || (previous == QLatin1Char('=') && c == QLatin1Char('?'))) {
             return false;
         }
+        previous = c;
     }
-    return !value.contains(QLatin1String("=?"));
+    return true;
 }
 
 namespace {

@@ -92,7 +92,12 @@ QByteArray Base::typeIntro() const
 {
     const char *name = type();
     const int length = name ? int(std::strlen(name)) : 0;
-    QByteArray intro(length + 2, Qt::Uninitialized);
+    // The value follows: room for a line of it comes with the intro, so most headers are
+    // rendered in the one array.
+    constexpr int valueRoom = 78;
+    QByteArray intro;
+    intro.reserve(length + 2 + valueRoom);
+    intro.resize(length + 2);
     char *const data = intro.data();
     if (length > 0) {
         std::memcpy(data, name, size_t(length));

@@ -37,45 +37,79 @@ namespace {
 
 #ifdef VELMO_SIMD_X86
 
-// The steps of nextLfBeforeDash(): each looks at as many places as its registers hold bytes and
-// returns the first match, or null with @p p where the steps stopped.
-const char *lfBeforeDashSse2(const char *&p, const char *const last)
+// The places of the LFs and of the dashes among the bytes of one register from @p p on.
+struct Sse2Places
 {
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i dash = _mm_set1_epi8('-');
-    for (; last - p >= 15; p += 16) {
-        const __m128i here = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), lf);
-        const __m128i next = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), dash);
-        if (const int found = _mm_movemask_epi8(_mm_and_si128(here, next))) {
-            return p + __builtin_ctz(unsigned(found));
-        }
+    static constexpr int width = 16;
+    static void find(const char *p, quint64 &lfs, quint64 &dashes)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        dashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'))));
     }
-    return nullptr;
-}
+};
 
-// One load a step: the LFs of a step, moved on by one place, meet the dashes of the same step,
-// and an LF in the last place of a step the dash in the first of the next.
-__attribute__((target("avx512bw"))) const char *lfBeforeDashAvx512(const char *&p, const char *const last)
+struct Avx2Places
 {
-    const __m512i lf = _mm512_set1_epi8('\n');
-    const __m512i dash = _mm512_set1_epi8('-');
-    // The places are those of the LFs, one before their dashes: start one byte early.
-    if (last - p < 63) {
+    static constexpr int width = 32;
+    __attribute__((target("avx2"))) static void find(const char *p, quint64 &lfs, quint64 &dashes)
+    {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        lfs = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n'))));
+        dashes = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'))));
+    }
+};
+
+struct Avx512Places
+{
+    static constexpr int width = 64;
+    __attribute__((target("avx512bw"))) static void find(const char *p, quint64 &lfs, quint64 &dashes)
+    {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        lfs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+        dashes = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'));
+    }
+};
+
+// The steps of nextLfBeforeDash(), one load each: the LFs of a step, moved on by one place, meet
+// its dashes, and an LF in its last place the dash in the first place of the next step. Returns
+// the first match, or null with @p p where the steps stopped.
+template<typename Places>
+const char *lfBeforeDashSteps(const char *&p, const char *const last)
+{
+    if (last - p < Places::width) {
         return nullptr;
     }
+    // A step holds the dashes; the LFs stand one place before them.
     const char *step = p + 1;
     quint64 carry = *p == '\n' ? 1 : 0;
-    for (; last + 1 - step >= 63; step += 64) {
-        const __m512i bytes = _mm512_loadu_si512(step);
-        const quint64 lfs = _mm512_cmpeq_epi8_mask(bytes, lf);
-        const quint64 found = (lfs << 1 | carry) & _mm512_cmpeq_epi8_mask(bytes, dash);
-        if (found) {
+    for (; last + 1 - step >= Places::width - 1; step += Places::width) {
+        quint64 lfs;
+        quint64 dashes;
+        Places::find(step, lfs, dashes);
+        if (const quint64 found = (lfs << 1 | carry) & dashes) {
             return step - 1 + __builtin_ctzll(found);
         }
-        carry = lfs >> 63;
+        carry = lfs >> (Places::width - 1);
     }
     p = step - 1;
     return nullptr;
+}
+
+// Flattened, so that each level's loads are inlined where its instructions may be used.
+__attribute__((flatten)) const char *lfBeforeDashSse2(const char *&p, const char *last)
+{
+    return lfBeforeDashSteps<Sse2Places>(p, last);
+}
+
+__attribute__((target("avx2"), flatten)) const char *lfBeforeDashAvx2(const char *&p, const char *last)
+{
+    return lfBeforeDashSteps<Avx2Places>(p, last);
+}
+
+__attribute__((target("avx512bw"), flatten)) const char *lfBeforeDashAvx512(const char *&p, const char *last)
+{
+    return lfBeforeDashSteps<Avx512Places>(p, last);
 }
 
 #endif
@@ -85,12 +119,11 @@ __attribute__((target("avx512bw"))) const char *lfBeforeDashAvx512(const char *&
 const char *nextLfBeforeDash(const char *p, const char *const last)
 {
 #ifdef VELMO_SIMD_X86
-    if (simdLevel() == SimdLevel::Avx512) {
-        if (const char *found = lfBeforeDashAvx512(p, last)) {
-            return found;
-        }
-    }
-    if (const char *found = lfBeforeDashSse2(p, last)) {
+    const SimdLevel level = simdLevel();
+    const char *found = level == SimdLevel::Avx512 ? lfBeforeDashAvx512(p, last)
+        : level == SimdLevel::Avx2                 ? lfBeforeDashAvx2(p, last)
+                                                   : lfBeforeDashSse2(p, last);
+    if (found) {
         return found;
     }
 #endif

@@ -44,8 +44,29 @@ struct RawValue
     }
 };
 
-// Keyed by the lower-cased attribute as written, RFC 2231 suffixes included.
-using RawParameters = QMap<QString, RawValue>;
+// A value with its lower-cased attribute as written, RFC 2231 suffixes included.
+struct RawParameter
+{
+    QString attribute;
+    RawValue value;
+};
+
+// In the order of their attributes, one value for each: the last one given.
+using RawParameters = QVector<RawParameter>;
+
+// Sorts the values read in order of their attributes and keeps the last of each attribute.
+void orderByAttribute(RawParameters &raw)
+{
+    std::stable_sort(
+        raw.begin(), raw.end(), [](const RawParameter &a, const RawParameter &b) { return a.attribute < b.attribute; });
+    auto kept = raw.begin();
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+        if (it + 1 == raw.end() || (it + 1)->attribute != it->attribute) {
+            *kept++ = std::move(*it);
+        }
+    }
+    raw.erase(kept, raw.end());
+}
 
 void skipToNextParameter(const char *&scursor, const char *const send)
 {
@@ -162,7 +183,7 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
             skipToNextParameter(scursor, send);
             continue;
         }
-        raw.insert(attribute, value);
+        raw.append({attribute, value});
 
         eatCFWS(scursor, send, isCRLF);
         if (scursor != send && *scursor == ';') {
@@ -369,10 +390,10 @@ QString assemble(SplitValue &split, ValueDecoder &decoder)
     for (int index : order) {
         const auto section = split.sections.at(index);
         if (first) {
-            decoder.addInitial(section.key(), section.value());
+            decoder.addInitial(section->attribute, section->value);
             first = false;
         } else {
-            decoder.addContinuation(section.key(), section.value());
+            decoder.addContinuation(section->attribute, section->value);
         }
     }
     return decoder.take();
@@ -383,10 +404,11 @@ void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result
 {
     ValueDecoder decoder(charset);
     // Only an attribute with a '*' names a section or an extended value: most lists have none.
-    if (std::none_of(raw.keyBegin(), raw.keyEnd(), [](const QString &a) { return a.contains(QLatin1Char('*')); })) {
-        for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
-            decoder.addInitial(it.key(), it.value());
-            result.insert(it.key(), decoder.take());
+    if (std::none_of(
+            raw.cbegin(), raw.cend(), [](const RawParameter &p) { return p.attribute.contains(QLatin1Char('*')); })) {
+        for (const RawParameter &p : raw) {
+            decoder.addInitial(p.attribute, p.value);
+            result.insert(p.attribute, decoder.take());
         }
         return;
     }
@@ -396,7 +418,7 @@ void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result
     int index = 0;
     for (auto it = raw.cbegin(); it != raw.cend(); ++it, ++index) {
         SectionName &section = sectionNames[index];
-        isSection[index] = parseSectionName(it.key(), section);
+        isSection[index] = parseSectionName(it->attribute, section);
         if (isSection[index]) {
             SplitValue &split = splits[section.base];
             split.sections.append(it);
@@ -418,11 +440,11 @@ void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result
                 continue;
             }
         }
-        QString name = it.key();
+        QString name = it->attribute;
         if (isExtended(name)) {
             name.chop(1);
         }
-        decoder.addInitial(it.key(), it.value());
+        decoder.addInitial(it->attribute, it->value);
         result.insert(name, decoder.take());
     }
 }
@@ -436,6 +458,7 @@ bool parseParameterListWithCharset(
     if (!readRawParameters(scursor, send, raw, isCRLF)) {
         return false;
     }
+    orderByAttribute(raw);
     assembleParameters(raw, result, charset);
     return true;
 }

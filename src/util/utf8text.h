@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-// UTF-8 read into the UTF-16 of QString in one pass: runs of ASCII 16 or 32 bytes a step, the
+// UTF-8 read into the UTF-16 of QString in one pass: with AVX-512, ASCII and sequences of two
+// and three bytes 32 bytes a step; otherwise runs of ASCII 16 or 32 bytes a step and the
 // sequences between them byte-wise. The result is the one Qt's UTF-8 codec gives for the same
 // bytes, whatever they are, so that either may read any text: a byte order mark at the start is
 // dropped, and every byte that does not begin a well-formed sequence (a stray continuation byte,

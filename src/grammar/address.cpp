@@ -59,15 +59,6 @@ QString withoutSurroundingQuotes(const QString &name)
     return name.size() < 2 ? QString() : name.mid(1, name.size() - 2);
 }
 
-bool isAscii(const char *data, int size)
-{
-    unsigned char bits = 0;
-    for (int i = 0; i < size; ++i) {
-        bits |= static_cast<unsigned char>(data[i]);
-    }
-    return bits < 0x80;
-}
-
 // The text of a local part as it is read. Pieces of ASCII that follow each other in the input
 // (the atoms and dots of a dot-atom) are held as one range of it and become text together, when
 // a piece of another kind comes or the text is asked for: a local part written as a dot-atom is
@@ -260,10 +251,11 @@ bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec
             // RFC 6532 3.2: so may a local part.
             --scursor;
             QPair<const char *, int> atom;
-            if (!parseAtom(scursor, send, atom, true)) {
+            bool eightBit = false;
+            if (!Detail::readAtom(scursor, send, atom, true, eightBit)) {
                 return false;
             }
-            if (isAscii(atom.first, atom.second)) {
+            if (!eightBit) {
                 localPart.addAscii(atom.first, atom.first + atom.second);
             } else {
                 appendUndeclaredText(localPart.text(), atom.first, atom.second);

@@ -25,10 +25,11 @@ void warnEightBit(char ch)
         QLatin1String("8Bit character '") + QString::number(static_cast<signed char>(ch)) + QLatin1Char('\''));
 }
 
-// The run of bytes from the cursor that @p isMember accepts, with 8-bit bytes accepted (and noted)
-// when @p allow8Bit is set.
+// The run of bytes from the cursor that @p isMember accepts, with 8-bit bytes accepted (and noted,
+// and @p eightBit set) when @p allow8Bit is set.
 template<typename Predicate>
-QPair<const char *, int> readRun(const char *&scursor, const char *const send, Predicate isMember, bool allow8Bit)
+QPair<const char *, int> readRun(
+    const char *&scursor, const char *const send, Predicate isMember, bool allow8Bit, bool *eightBit = nullptr)
 {
     const char *const start = scursor;
     while (scursor != send) {
@@ -37,6 +38,9 @@ QPair<const char *, int> readRun(const char *&scursor, const char *const send, P
             ++scursor;
         } else if (allow8Bit && isEightBit(ch)) {
             warnEightBit(ch);
+            if (eightBit) {
+                *eightBit = true;
+            }
             ++scursor;
         } else {
             break;
@@ -65,6 +69,14 @@ void appendText(QString &text, const QPair<const char *, int> &run)
 bool parseAtom(const char *&scursor, const char *const send, QPair<const char *, int> &result, bool allow8Bit)
 {
     result = readRun(scursor, send, isAText, allow8Bit);
+    return result.second > 0;
+}
+
+bool Detail::readAtom(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool allow8Bit, bool &eightBit)
+{
+    eightBit = false;
+    result = readRun(scursor, send, isAText, allow8Bit, &eightBit);
     return result.second > 0;
 }
 

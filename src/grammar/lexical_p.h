@@ -155,6 +155,10 @@ bool readComment(
 // RFC 6532 3.2).
 bool readDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool isCRLF, bool allow8Bit);
 
+// parseAtom telling in @p eightBit whether the atom holds 8-bit bytes.
+bool readAtom(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool allow8Bit, bool &eightBit);
+
 // readDotAtom giving the range of the input that the dot-atom-text covers, behind any CFWS.
 bool readDotAtomText(
     const char *&scursor, const char *const send, QPair<const char *, int> &result, bool isCRLF, bool allow8Bit);

@@ -12,8 +12,10 @@
 #include <velmo/headers.h>
 
 #include <QVarLengthArray>
+#include <QtMath>
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace Velmo {
@@ -31,31 +33,99 @@ void HeaderList::read(const QByteArray &head)
          pos < head.size() && readFieldBounds(head, pos, field); pos = field.end + 1) {
         found.append({nullptr, pos, field.nameLength});
     }
-    m_entries.reserve(found.size());
-    for (const Entry &entry : found) {
-        m_entries.append(entry);
+    if (found.isEmpty()) {
+        return;
     }
-    if (!m_entries.isEmpty()) {
-        m_unread = m_entries.size();
-        new (&m_source) QByteArray(head);
-    }
+    reserve(found.size());
+    Block *const b = block();
+    std::memcpy(b->entries(), found.constData(), sizeof(Entry) * size_t(found.size()));
+    b->size = found.size();
+    b->unread = b->size;
+    b->source = head;
 }
 
 void HeaderList::clear()
 {
-    for (const Entry &entry : qAsConst(m_entries)) {
-        delete entry.object;
-    }
-    m_entries.clear();
-    if (m_unread > 0) {
-        m_source.~QByteArray();
-        m_unread = 0;
+    if (Block *const b = block()) {
+        for (int i = 0; i < b->size; ++i) {
+            delete b->entries()[i].object;
+        }
+        freeBlock();
     } else {
-        delete m_first;
+        delete first();
     }
-    m_first = nullptr;
+    m_held = 0;
     m_tail = 0;
 }
+
+void HeaderList::reserve(int capacity)
+{
+    const Block *const b = block();
+    if (!b || b->capacity < capacity) {
+        resizeBlock(capacity);
+    }
+}
+
+void HeaderList::resizeBlock(int capacity)
+{
+    Block *const old = block();
+    void *const raw = ::operator new(sizeof(Block) + sizeof(Entry) * size_t(capacity));
+    Block *const b = new (raw) Block {QByteArray(), 0, capacity, 0};
+    if (old) {
+        b->source.swap(old->source);
+        Q_ASSERT(old->size <= capacity);
+        b->size = old->size;
+        b->unread = old->unread;
+        std::memcpy(b->entries(), old->entries(), sizeof(Entry) * size_t(b->size));
+        freeBlock();
+    }
+    m_held = reinterpret_cast<quintptr>(b);
+}
+
+void HeaderList::freeBlock()
+{
+    Block *const b = block();
+    b->~Block();
+    ::operator delete(b);
+    m_held = 0;
+}
+
+void HeaderList::squeeze()
+{
+    const Block *const b = block();
+    if (b && b->capacity > b->size) {
+        if (b->size == 0) {
+            freeBlock();
+        } else {
+            resizeBlock(b->size);
+        }
+    }
+}
+
+// The block grows as a QVector does, to the next power of two of its bytes, so appending is
+// amortised constant and a list of one field that gets an added header takes 64 bytes.
+void HeaderList::appendEntry(const Entry &entry)
+{
+    const Block *const b = block();
+    const int size = b ? b->size : 0;
+    if (!b || size == b->capacity) {
+        const quint64 needed = sizeof(Block) + sizeof(Entry) * (quint64(size) + 1);
+        const quint64 room = (qNextPowerOfTwo(needed - 1) - sizeof(Block)) / sizeof(Entry);
+        resizeBlock(int(qMin<quint64>(room, std::numeric_limits<int>::max())));
+    }
+    Block *const grown = block();
+    grown->entries()[grown->size++] = entry;
+}
+
+void HeaderList::removeEntry(int i)
+{
+    Block *const b = block();
+    Entry *const entries = b->entries();
+    std::memmove(entries + i, entries + i + 1, sizeof(Entry) * size_t(b->size - i - 1));
+    --b->size;
+}
+
+void HeaderList::truncate(int size) { block()->size = size; }
 
 // Four categories fit in the two low bits; the kind stands above them.
 int HeaderList::addedCode(AddedHeader kind, Headers::contentCategory category)
@@ -83,10 +153,10 @@ HeaderList::Entry HeaderList::entryAt(int i) const
 {
     if (firstCount() > 0) {
         // The list is empty: the first object, then the added headers.
-        return i == 0 ? Entry {m_first, 0, 0} : Entry {nullptr, addedStart, tailCode(i - 1)};
+        return i == 0 ? Entry {first(), 0, 0} : Entry {nullptr, addedStart, tailCode(i - 1)};
     }
-    const int n = m_entries.size();
-    return i < n ? m_entries.at(i) : Entry {nullptr, addedStart, tailCode(i - n)};
+    const int n = listed();
+    return i < n ? block()->entries()[i] : Entry {nullptr, addedStart, tailCode(i - n)};
 }
 
 HeaderList::Name HeaderList::nameOf(const Entry &entry) const
@@ -95,7 +165,7 @@ HeaderList::Name HeaderList::nameOf(const Entry &entry) const
         const char *name = addedHeaderName(addedKind(entry.nameLength));
         return {name, std::strlen(name)};
     }
-    return {m_source.constData() + entry.start, size_t(entry.nameLength)};
+    return {block()->source.constData() + entry.start, size_t(entry.nameLength)};
 }
 
 void HeaderList::settle(int coming)
@@ -106,15 +176,18 @@ void HeaderList::settle(int coming)
         return;
     }
     // A list made for the headers held outside it is as long as they and the @p coming ones.
-    if (m_entries.isEmpty()) {
-        m_entries.reserve(first + added + coming);
+    Headers::Base *const object = this->first();
+    if (object) {
+        m_held = 0; // the block takes its place
+    }
+    if (listed() == 0) {
+        reserve(first + added + coming);
     }
     if (first > 0) {
-        m_entries.append({m_first, 0, 0});
-        m_first = nullptr;
+        appendEntry({object, 0, 0});
     }
     for (int k = 0; k < added; ++k) {
-        m_entries.append({nullptr, addedStart, tailCode(k)});
+        appendEntry({nullptr, addedStart, tailCode(k)});
     }
     m_tail = 0;
 }
@@ -122,19 +195,23 @@ void HeaderList::settle(int coming)
 Headers::Base *HeaderList::makeFirst()
 {
     const int code = tailCode(0);
-    m_first = makeAddedHeader(addedKind(code), addedCategory(code));
+    Headers::Base *const object = makeAddedHeader(addedKind(code), addedCategory(code));
+    if (block()) {
+        freeBlock(); // emptied by removals
+    }
+    m_held = reinterpret_cast<quintptr>(object) | firstTag;
     m_tail >>= tailBits;
-    return m_first;
+    return object;
 }
 
 void HeaderList::append(Headers::Base *h)
 {
-    if (size() == 0) {
-        m_first = h;
+    if (size() == 0 && !block()) {
+        m_held = reinterpret_cast<quintptr>(h) | firstTag;
         return;
     }
     settle(1);
-    m_entries.append({h, 0, 0});
+    appendEntry({h, 0, 0});
 }
 
 // The default Content-Type and the three headers assembly gives a message (Date, From,
@@ -172,23 +249,24 @@ bool HeaderList::setAddedCategory(Headers::contentCategory category)
 Headers::Base *HeaderList::at(int i)
 {
     if (firstCount() > 0 && i == 0) {
-        return m_first;
+        return first();
     }
-    if (i >= m_entries.size()) {
+    if (i >= listed()) {
         // The first added header of an entity without other headers becomes the first object;
         // any other one moves into the list with the rest.
-        if (i == 0 && m_unread == 0) {
+        if (i == 0) {
             return makeFirst();
         }
         settle();
     }
-    Entry &entry = m_entries[i];
+    Block *const b = block();
+    Entry &entry = b->entries()[i];
     if (!entry.object) {
         if (isAdded(entry)) {
             entry.object = makeAddedHeader(addedKind(entry.nameLength), addedCategory(entry.nameLength));
         } else {
             int end = 0;
-            entry.object = readFieldAt(m_source, entry.start, end);
+            entry.object = readFieldAt(b->source, entry.start, end);
             fieldDone();
         }
     }
@@ -206,9 +284,9 @@ const Headers::Base *HeaderList::view(int i)
 
 void HeaderList::fieldDone()
 {
-    if (--m_unread == 0) {
-        m_source.~QByteArray();
-        m_first = nullptr;
+    Block *const b = block();
+    if (--b->unread == 0) {
+        b->source = QByteArray();
     }
 }
 
@@ -242,13 +320,14 @@ int HeaderList::indexOf(const char *type, int from) const
         const Name name = nameOf(entry);
         return Headers::asciiEqualsIgnoreCase(name.data, name.size, type, length);
     };
-    const int listed = m_entries.size();
-    for (int i = from; i < listed; ++i) {
-        if (named(m_entries.at(i))) {
+    const int n = listed();
+    const Entry *const entries = n > 0 ? block()->entries() : nullptr;
+    for (int i = from; i < n; ++i) {
+        if (named(entries[i])) {
             return i;
         }
     }
-    for (int i = qMax(from, listed), n = size(); i < n; ++i) {
+    for (int i = qMax(from, n), all = size(); i < all; ++i) {
         if (named(entryAt(i))) {
             return i;
         }
@@ -272,10 +351,10 @@ int HeaderList::indexOf(const Headers::Base *h) const
         return -1;
     }
     if (firstCount() > 0) {
-        return m_first == h ? 0 : -1;
+        return first() == h ? 0 : -1;
     }
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).object == h) {
+    for (int i = 0, n = listed(); i < n; ++i) {
+        if (block()->entries()[i].object == h) {
             return i;
         }
     }
@@ -308,9 +387,9 @@ Headers::Base *HeaderList::take(int i)
     Headers::Base *h = at(i);
     // Asking for the @p i-th object either left the first one outside the list or settled it.
     if (firstCount() > 0) {
-        m_first = nullptr;
+        m_held = 0;
     } else {
-        m_entries.remove(i);
+        removeEntry(i);
     }
     return h;
 }
@@ -318,8 +397,8 @@ Headers::Base *HeaderList::take(int i)
 void HeaderList::remove(int i)
 {
     settle();
-    const Entry entry = m_entries.at(i);
-    m_entries.remove(i);
+    const Entry entry = block()->entries()[i];
+    removeEntry(i);
     if (entry.object) {
         delete entry.object;
     } else if (!isAdded(entry)) {
@@ -331,17 +410,20 @@ void HeaderList::removeMarked(const QVector<bool> &doomed)
 {
     settle();
     int kept = 0;
-    for (int i = 0; i < m_entries.size(); ++i) {
-        const Entry entry = m_entries.at(i);
+    for (int i = 0, n = listed(); i < n; ++i) {
+        Entry *const entries = block()->entries();
+        const Entry entry = entries[i];
         if (!doomed.value(i)) {
-            m_entries[kept++] = entry;
+            entries[kept++] = entry;
         } else if (entry.object) {
             delete entry.object;
         } else if (!isAdded(entry)) {
             fieldDone();
         }
     }
-    m_entries.resize(kept);
+    if (block()) {
+        truncate(kept);
+    }
 }
 
 // The objects are made first, since the fields of one list lie in its own head.
@@ -349,25 +431,34 @@ void HeaderList::moveMimeHeadersTo(HeaderList &to)
 {
     settle();
     int kept = 0;
-    for (int i = 0; i < m_entries.size(); ++i) {
+    for (int i = 0, n = listed(); i < n; ++i) {
         if (isMimeHeader(i)) {
             to.append(at(i));
         } else {
-            m_entries[kept++] = m_entries.at(i);
+            Entry *const entries = block()->entries();
+            entries[kept++] = entries[i];
         }
     }
-    m_entries.resize(kept);
+    if (block()) {
+        truncate(kept);
+    }
 }
 
 void HeaderList::moveAllTo(HeaderList &to)
 {
     settle();
-    to.m_entries.reserve(to.m_entries.size() + m_entries.size());
-    for (int i = 0; i < m_entries.size(); ++i) {
+    const int n = listed();
+    if (to.size() + n > 1) {
+        to.settle(n);
+        to.reserve(to.listed() + n);
+    }
+    for (int i = 0; i < n; ++i) {
         to.append(at(i));
     }
     // Every field was read on the way, which let the head go.
-    m_entries.clear();
+    if (block()) {
+        freeBlock();
+    }
 }
 
 } // namespace Velmo

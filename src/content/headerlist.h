@@ -38,9 +38,7 @@ class Base;
 class HeaderList
 {
 public:
-    HeaderList()
-        : m_first(nullptr)
-    { }
+    HeaderList() = default;
     ~HeaderList() { clear(); }
     HeaderList(const HeaderList &) = delete;
     HeaderList &operator=(const HeaderList &) = delete;
@@ -50,9 +48,9 @@ public:
     /** Deletes every object and empties the list. */
     void clear();
     /** Makes the list no larger than what it holds: most entities never get another header. */
-    void squeeze() { m_entries.squeeze(); }
+    void squeeze();
 
-    int size() const { return firstCount() + m_entries.size() + tailSize(); }
+    int size() const { return firstCount() + listed() + tailSize(); }
     /** The object of the @p i-th header, made when it is asked for the first time. */
     Headers::Base *at(int i);
     /**
@@ -82,7 +80,7 @@ public:
         if (entry.object || isAdded(entry)) {
             return false;
         }
-        source = &m_source;
+        source = &block()->source;
         start = entry.start;
         return true;
     }
@@ -115,17 +113,30 @@ private:
     struct Entry
     {
         Headers::Base *object; // owned; null while the field is unread or the added header undescribed
-        int start; // where the field begins in m_source; addedStart for an added header
-        int nameLength; // of a field of m_source; the code of an added header (addedCode)
+        int start; // where the field begins in the head; addedStart for an added header
+        int nameLength; // of a field of the head; the code of an added header (addedCode)
     };
+    // The entries of a list, with the head that its unread fields lie in, in one allocation: this
+    // header, then room for capacity entries. A head's fields are entries from the start, so the
+    // head is kept only where there are entries, and a list without any costs no allocation.
+    struct Block
+    {
+        QByteArray source; // while a field is unread; let go once every field is read
+        int size;
+        int capacity;
+        int unread; // fields of source that no object was made for yet
+        Entry *entries() { return reinterpret_cast<Entry *>(this + 1); }
+        const Entry *entries() const { return reinterpret_cast<const Entry *>(this + 1); }
+    };
+    static_assert(sizeof(Block) % alignof(Entry) == 0, "the entries follow the block's header");
     struct Name
     {
         const char *data;
         size_t size;
     };
     static constexpr int addedStart = -1;
-    // The added headers that follow every entry of m_entries, held as their codes, one in each
-    // byte of m_tail, the first in the lowest; a byte holds 1 + the code, 0 where there is none.
+    // The added headers that follow every entry, held as their codes, one in each byte of m_tail,
+    // the first in the lowest; a byte holds 1 + the code, 0 where there is none.
     static constexpr int tailCapacity = 4;
     static constexpr int tailBits = 8;
     // The bytes in use are the low ones, so their number follows from the highest bit set.
@@ -139,8 +150,22 @@ private:
     static Headers::contentCategory addedCategory(int code);
     static bool isAdded(const Entry &entry) { return entry.start == addedStart; }
 
-    // 1 while the first header is held outside the list (m_first), else 0.
-    int firstCount() const { return m_unread == 0 && m_first ? 1 : 0; }
+    // m_held is the Block, or the first object tagged with firstTag (header objects are aligned,
+    // so the lowest bit is free), or 0.
+    static constexpr quintptr firstTag = 1;
+    Block *block() const { return m_held & firstTag ? nullptr : reinterpret_cast<Block *>(m_held); }
+    Headers::Base *first() const
+    {
+        return m_held & firstTag ? reinterpret_cast<Headers::Base *>(m_held & ~firstTag) : nullptr;
+    }
+    // 1 while the first header is held outside the list, else 0.
+    int firstCount() const { return int(m_held & firstTag); }
+    // The number of entries.
+    int listed() const
+    {
+        const Block *const b = block();
+        return b ? b->size : 0;
+    }
     // The @p i-th entry, the headers held outside the list included.
     Entry entryAt(int i) const;
     // The name of an unread field, where it lies in the head, or of an added header.
@@ -154,15 +179,18 @@ private:
     // Counts a field as read, or as removed unread.
     void fieldDone();
 
-    QVector<Entry> m_entries;
-    // While a field is unread (m_unread > 0), the head that the unread fields lie in; let go once
-    // every field is read. Otherwise, while m_entries is empty, the object of the first header
-    // (owned) or null; the first object and the head are never needed at once.
-    union {
-        QByteArray m_source;
-        Headers::Base *m_first;
-    };
-    int m_unread = 0;
+    // The entries, kept in the block. Reserving room for @p capacity entries makes the block
+    // when there is none; there must be no first object then.
+    void reserve(int capacity);
+    void appendEntry(const Entry &entry);
+    void removeEntry(int i);
+    void truncate(int size);
+    void resizeBlock(int capacity);
+    void freeBlock();
+
+    // The Block, or the first object while there are no entries; the block and the first
+    // object are never needed at once.
+    quintptr m_held = 0;
     quint32 m_tail = 0;
 };
 

@@ -9,7 +9,9 @@ namespace Velmo {
 
 namespace {
 
-int &slotOf(const Content *c) { return ContentData::listSlotOf(c); }
+int slotOf(const Content *c) { return ContentData::listSlotOf(c); }
+
+void setSlot(const Content *c, int slot) { ContentData::setListSlotOf(c, slot); }
 
 } // namespace
 
@@ -27,13 +29,13 @@ bool ChildList::contains(const Content *c) const { return c && entryOf(c); }
 
 void ChildList::append(Content *c)
 {
-    slotOf(c) = m_slots.size();
+    setSlot(c, m_slots.size());
     m_slots.append(c);
 }
 
 void ChildList::prepend(Content *c)
 {
-    slotOf(c) = frontSlot(m_front.size());
+    setSlot(c, frontSlot(m_front.size()));
     m_front.append(c);
 }
 
@@ -43,7 +45,7 @@ bool ChildList::remove(Content *c)
         return false;
     }
     const int slot = slotOf(c);
-    slotOf(c) = unlisted;
+    setSlot(c, unlisted);
     QVector<Content *> &entries = slot >= 0 ? m_slots : m_front;
     const int at = slot >= 0 ? slot : -2 - slot;
     if (at == entries.size() - 1) {
@@ -65,7 +67,7 @@ void ChildList::settle()
     std::copy_if(m_front.crbegin(), m_front.crend(), std::back_inserter(settled), [](Content *c) { return c; });
     std::copy_if(m_slots.cbegin(), m_slots.cend(), std::back_inserter(settled), [](Content *c) { return c; });
     for (int i = 0; i < settled.size(); ++i) {
-        slotOf(settled.at(i)) = i;
+        setSlot(settled.at(i), i);
     }
     m_slots.swap(settled);
     m_front.clear();
@@ -93,7 +95,7 @@ QVector<Content *> ChildList::takeAll()
     QVector<Content *> all;
     all.swap(m_slots);
     for (Content *c : qAsConst(all)) {
-        slotOf(c) = unlisted;
+        setSlot(c, unlisted);
     }
     return all;
 }

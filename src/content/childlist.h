@@ -10,7 +10,7 @@ namespace Velmo {
 class Content;
 
 /**
- * The owned children of one entity. Each child records where it stands (ContentData::listSlot),
+ * The owned children of one entity. Each child records where it stands (ContentData::listSlot()),
  * so finding, removing and numbering a child never searches the list: a removed child leaves a
  * gap and a prepended one waits in a second list, and both are settled on the next read of the
  * whole list. Loops that remove, append, prepend or number every child of a container thus cost

@@ -28,6 +28,7 @@ Content::Content(ContentData &dd)
 ContentData::ContentData(Content *parent)
     : parent(nullptr)
 {
+    setListSlot(-1);
     setParentLink(parent);
 }
 
@@ -222,7 +223,7 @@ void ContentData::takeContent(const QByteArray &owner, const char *data, int siz
     const int bodyStart = split.bodyStart;
     body = bodyStart < size ? QByteArray::fromRawData(data + bodyStart, size - bodyStart) : QByteArray();
     bodySource = owner;
-    bodyFollowsHead = !split.emptyLine && bodyStart < size;
+    setFlag(BodyFollowsHead, !split.emptyLine && bodyStart < size);
 }
 
 QByteArray Content::head() const { return d_ptr->head; }
@@ -256,9 +257,9 @@ bool Content::hasContent() const
     return !d_ptr->head.isEmpty() || !d_ptr->body.isEmpty() || d_ptr->encapsulated() || d_ptr->childCount() > 0;
 }
 
-bool Content::isFrozen() const { return d_ptr->frozen; }
+bool Content::isFrozen() const { return d_ptr->testFlag(ContentData::Frozen); }
 
-void Content::setFrozen(bool frozen) { d_ptr->frozen = frozen; }
+void Content::setFrozen(bool frozen) { d_ptr->setFlag(ContentData::Frozen, frozen); }
 
 void Content::clear()
 {

@@ -194,10 +194,39 @@ public:
     QByteArray savedBody() const { return extras() ? extras()->savedBody : QByteArray(); }
     QByteArray preamble() const { return extras() ? extras()->preamble : QByteArray(); }
     QByteArray epilogue() const { return extras() ? extras()->epilogue : QByteArray(); }
-    static int &listSlotOf(const Content *c) { return c->d_ptr->listSlot; }
+
+    // Facts about the entity, each a bit of its record.
+    enum Flag : quint64 {
+        // Written back as received (Content::setFrozen()).
+        Frozen = 1,
+        // The received head ran straight into the body, with no empty line between: a line that
+        // is neither a field nor a continuation began the body. A frozen entity writes none back.
+        BodyFollowsHead = 2,
+        // The received multipart body began with an empty line in front of its first delimiter
+        // (an empty preamble), which is written back; without it the first delimiter opens the
+        // body.
+        EmptyPreamble = 4,
+        // Set once any entity pointed its parent link here. An entity without it is nobody's
+        // ancestor, so adding it anywhere needs no walk up the tree to rule out a cycle.
+        LinkedBelow = 8,
+    };
+    bool testFlag(Flag flag) const { return headers.ownerBits() & flag; }
+    void setFlag(Flag flag, bool on = true)
+    {
+        const quint64 bits = headers.ownerBits();
+        headers.setOwnerBits(on ? bits | flag : bits & ~quint64(flag));
+    }
+    // Where the entity stands in its parent's ChildList; -1 when not listed.
+    int listSlot() const { return int(qint32(quint32(headers.ownerBits() >> flagCount))); }
+    void setListSlot(int slot)
+    {
+        headers.setOwnerBits((headers.ownerBits() & flagMask) | quint64(quint32(slot)) << flagCount);
+    }
+    static int listSlotOf(const Content *c) { return c->d_ptr->listSlot(); }
+    static void setListSlotOf(const Content *c, int slot) { c->d_ptr->setListSlot(slot); }
 
     // Tree editing (contenttree.cpp).
-    // Points the entity up at @p p. Every parent link is set here, so that linkedBelow holds.
+    // Points the entity up at @p p. Every parent link is set here, so that LinkedBelow holds.
     void setParentLink(Content *p);
     // Appends @p child to the children of @p q and points it up at @p q.
     static void appendChild(Content *q, Content *child);
@@ -234,21 +263,16 @@ public:
     QByteArray body;
     QByteArray bodySource;
     Content *parent; // not owning
-    HeaderList headers; // owning, in head order
+    // Owning, in head order. The slot and the flags are kept in the bits that the list leaves
+    // to its owner (HeaderList::ownerBits), not in a word of their own.
+    HeaderList headers;
     OptionalRecord optional;
-    int listSlot = -1; // where the entity stands in its parent's ChildList; -1 when not listed
-    bool frozen = false;
-    // The received head ran straight into the body, with no empty line between: a line that is
-    // neither a field nor a continuation began the body. A frozen entity writes none back.
-    bool bodyFollowsHead = false;
-    // The received multipart body began with an empty line in front of its first delimiter (an
-    // empty preamble), which is written back; without it the first delimiter opens the body.
-    bool emptyPreamble = false;
-    // Set once any entity pointed its parent link here. An entity without it is nobody's
-    // ancestor, so adding it anywhere needs no walk up the tree to rule out a cycle.
-    bool linkedBelow = false;
 
 private:
+    static constexpr int flagCount = 4;
+    static constexpr quint64 flagMask = (quint64(1) << flagCount) - 1;
+    static_assert(flagCount + 32 <= HeaderList::ownerBitCount, "the flags and the slot fit in the owner's bits");
+
     // The part of the body's wire form that precedes children and encapsulated message.
     WireSink::Piece ownWireBody(Content *q);
     // True when the wire form of the body begins with the line break in front of the first
@@ -258,6 +282,13 @@ private:
     // in its place; a multipart's preamble is written and the entity returned, else null.
     static Content *openForWriting(Content *q, bool withHead, WireSink &out);
 };
+
+// Most entities of a dense message are Embedded: the 16-byte Content and this record, 72 bytes
+// together, which malloc serves from an 80-byte block (the request and its 8-byte size, rounded
+// up to 16). Eight bytes more would take a 96-byte block, and a part of a digest and the message
+// in it would pay that twice: seven words are the limit, which is why the slot and the flags
+// live in the header list's word.
+static_assert(sizeof(void *) != 8 || sizeof(ContentData) == 56, "an entity and its record fit an 80-byte block");
 
 // The record of an entity that the library makes (a part, an encapsulated message), as a base
 // class, so that it is built before the entity and destroyed after it.

@@ -34,7 +34,7 @@ namespace {
 // as the empty line.
 QByteArray separator(const ContentData *d, const QByteArray &own, bool delimiterLeads)
 {
-    if (d->frozen && (own.isEmpty() || d->bodyFollowsHead)) {
+    if (d->testFlag(ContentData::Frozen) && (own.isEmpty() || d->testFlag(ContentData::BodyFollowsHead))) {
         return QByteArray();
     }
     const QByteArray &head = d->head;
@@ -127,7 +127,7 @@ void Content::assemble()
     QVector<Level> levels;
     RecentHeads heads;
     for (Content *c = this; c;) {
-        if (!c->d_ptr->frozen) {
+        if (!c->d_ptr->testFlag(ContentData::Frozen)) {
             c->d_ptr->fitTransferEncoding(c);
             c->d_ptr->head = heads.share(c->assembleHeaders());
             levels.append({c->contents(), 0});
@@ -171,7 +171,7 @@ void ContentData::fitTransferEncoding(Content *q)
 
 WireSink::Piece ContentData::ownWireBody(Content *q)
 {
-    if (frozen) {
+    if (testFlag(Frozen)) {
         const QByteArray saved = savedBody();
         return {saved.isEmpty() ? body : saved};
     }
@@ -197,7 +197,8 @@ WireSink::Coding ContentData::wireCoding(Headers::contentEncoding encoding)
 
 bool ContentData::delimiterLeads(Content *q, const QByteArray &own) const
 {
-    return !frozen && own.isEmpty() && childCount() > 0 && preamble().isEmpty() && !emptyPreamble && !messageBody(q);
+    return !testFlag(Frozen) && own.isEmpty() && childCount() > 0 && preamble().isEmpty() && !testFlag(EmptyPreamble)
+        && !messageBody(q);
 }
 
 Content *ContentData::openForWriting(Content *q, bool withHead, WireSink &out)
@@ -210,7 +211,7 @@ Content *ContentData::openForWriting(Content *q, bool withHead, WireSink &out)
             out += separator(d, own.bytes, d->delimiterLeads(q, own.bytes));
         }
         out += own;
-        if (d->frozen) {
+        if (d->testFlag(Frozen)) {
             return nullptr;
         }
         if (Message *message = messageBody(q)) {

@@ -41,7 +41,7 @@ void Content::parse()
 {
     ContentData *const d = d_ptr;
     d->headers.read(d->head);
-    if (d->frozen && (d->extras() || !d->body.isEmpty())) {
+    if (d->testFlag(ContentData::Frozen) && (d->extras() || !d->body.isEmpty())) {
         d->extra().savedBody = d->body;
     }
     d->deleteChildren();
@@ -134,7 +134,7 @@ bool ContentData::splitMultipart(Content *q)
     ContentExtras &x = extra();
     x.preamble = parser.preamble();
     x.epilogue = parser.epilogue();
-    emptyPreamble = parser.hasPreamble() && x.preamble.isEmpty();
+    setFlag(EmptyPreamble, parser.hasPreamble() && x.preamble.isEmpty());
     const Headers::contentCategory category
         = ct->isSubtype("alternative") ? Headers::CatAlternativeChild : Headers::CatMultipartChild;
     // The children view the bytes that this body views, or this body itself.
@@ -148,7 +148,7 @@ bool ContentData::splitMultipart(Content *q)
         Content *child = new Embedded<Content>(q);
         ContentData *const cd = child->d_ptr;
         cd->takeContent(owner, source.constData() + part.begin, part.length, false);
-        cd->frozen = frozen;
+        cd->setFlag(Frozen, testFlag(Frozen));
         child->parse();
         // Set after the child's own parse, so a nested multipart is marked as a child too.
         setCategory(child, category);

@@ -22,7 +22,7 @@ void ContentData::setParentLink(Content *p)
 {
     parent = p;
     if (p) {
-        p->d_ptr->linkedBelow = true;
+        p->d_ptr->setFlag(LinkedBelow);
     }
 }
 
@@ -57,7 +57,7 @@ bool ContentData::isSelfOrAncestor(const Content *c, const Content *q)
     if (c == q) {
         return true;
     }
-    if (!c->d_ptr->linkedBelow) {
+    if (!c->d_ptr->testFlag(LinkedBelow)) {
         return false;
     }
     for (const Content *up = q; up; up = up->d_ptr->parent) {
@@ -79,7 +79,7 @@ void ContentData::makeContainer(Content *q)
     Content *moved = nullptr;
     if (ContentExtras *x = extras(); x && !x->retired.isEmpty()) {
         moved = x->retired.takeLast();
-        moved->d_ptr->frozen = false;
+        moved->d_ptr->setFlag(Frozen, false);
     } else {
         moved = new Embedded<Content>(q);
     }
@@ -182,7 +182,7 @@ void ContentData::collapse(Content *q)
             }
             x.preamble.swap(ox->preamble);
             x.epilogue.swap(ox->epilogue);
-            emptyPreamble = od->emptyPreamble;
+            setFlag(EmptyPreamble, od->testFlag(EmptyPreamble));
         }
         x.retired += ox->retired;
         ox->retired.clear();

@@ -63,7 +63,7 @@ void ContentData::parseEncapsulatedMessage(Content *q)
     if (encoded) {
         cte->setDecoded(true);
     }
-    md->frozen = frozen;
+    md->setFlag(Frozen, testFlag(Frozen));
     // Linked before its parse, so that the nesting bounds count the levels above it.
     optional.setMessage(message);
     md->setParentLink(q);

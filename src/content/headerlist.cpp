@@ -55,7 +55,7 @@ void HeaderList::clear()
         delete first();
     }
     m_held = 0;
-    m_tail = 0;
+    setTail(0);
 }
 
 void HeaderList::reserve(int capacity)
@@ -127,12 +127,6 @@ void HeaderList::removeEntry(int i)
 
 void HeaderList::truncate(int size) { block()->size = size; }
 
-// Four categories fit in the two low bits; the kind stands above them.
-int HeaderList::addedCode(AddedHeader kind, Headers::contentCategory category)
-{
-    return int(kind) << 2 | (int(category) & 3);
-}
-
 AddedHeader HeaderList::addedKind(int code) { return AddedHeader(code >> 2); }
 
 Headers::contentCategory HeaderList::addedCategory(int code) { return Headers::contentCategory(code & 3); }
@@ -189,7 +183,7 @@ void HeaderList::settle(int coming)
     for (int k = 0; k < added; ++k) {
         appendEntry({nullptr, addedStart, tailCode(k)});
     }
-    m_tail = 0;
+    setTail(0);
 }
 
 Headers::Base *HeaderList::makeFirst()
@@ -200,7 +194,7 @@ Headers::Base *HeaderList::makeFirst()
         freeBlock(); // emptied by removals
     }
     m_held = reinterpret_cast<quintptr>(object) | firstTag;
-    m_tail >>= tailBits;
+    setTail(tail() >> tailBits);
     return object;
 }
 
@@ -218,12 +212,15 @@ void HeaderList::append(Headers::Base *h)
 // MIME-Version) fit outside the list together.
 void HeaderList::add(AddedHeader kind, Headers::contentCategory category)
 {
+    // MimeVersion is the last kind, CatAlternativeChild the last category.
+    static_assert(1 + addedCode(AddedHeader::MimeVersion, Headers::CatAlternativeChild) < 1 << tailBits,
+        "every code fits in a field of the tail");
     int k = tailSize();
     if (k == tailCapacity) {
         settle();
         k = 0;
     }
-    m_tail |= quint32(1 + addedCode(kind, category)) << (k * tailBits);
+    setTail(tail() | quint32(1 + addedCode(kind, category)) << (k * tailBits));
 }
 
 const Headers::ContentType *HeaderList::addedContentType() const
@@ -242,7 +239,8 @@ bool HeaderList::setAddedCategory(Headers::contentCategory category)
         return false;
     }
     const int shift = k * tailBits;
-    m_tail = (m_tail & ~(quint32(0xff) << shift)) | quint32(1 + addedCode(addedKind(tailCode(k)), category)) << shift;
+    const quint32 field = ((1u << tailBits) - 1) << shift;
+    setTail((tail() & ~field) | quint32(1 + addedCode(addedKind(tailCode(k)), category)) << shift);
     return true;
 }
 

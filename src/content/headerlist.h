@@ -109,6 +109,17 @@ public:
     /** Moves every header, in order, to the end of @p to, leaving this list empty. */
     void moveAllTo(HeaderList &to);
 
+    /** The number of bits the list leaves to its owner (ownerBits()). */
+    static constexpr int ownerBitCount = 64 - 20;
+    /**
+     * The bits of the list's second word that the list itself never reads or changes, not even
+     * when it is cleared or read again: its owner keeps small values there instead of in a word
+     * of its own (ContentData its slot and flags, which keeps an entity's record at 56 bytes).
+     */
+    quint64 ownerBits() const { return m_word >> tailWidth; }
+    /** Sets the bits ownerBits() gives; @p bits must fit in ownerBitCount bits. */
+    void setOwnerBits(quint64 bits) { m_word = (m_word & tailMask) | bits << tailWidth; }
+
 private:
     struct Entry
     {
@@ -135,17 +146,31 @@ private:
         size_t size;
     };
     static constexpr int addedStart = -1;
-    // The added headers that follow every entry, held as their codes, one in each byte of m_tail,
-    // the first in the lowest; a byte holds 1 + the code, 0 where there is none.
+    // The added headers that follow every entry, held as their codes in the low tailWidth bits
+    // of m_word, tailBits for each, the first in the lowest; a field holds 1 + the code, 0 where
+    // there is none. The bits above are the owner's.
     static constexpr int tailCapacity = 4;
-    static constexpr int tailBits = 8;
-    // The bytes in use are the low ones, so their number follows from the highest bit set.
-    int tailSize() const { return m_tail ? (32 - qCountLeadingZeroBits(m_tail) + tailBits - 1) / tailBits : 0; }
-    int tailCode(int k) const { return int(m_tail >> (k * tailBits) & 0xff) - 1; }
-    // The position in m_tail of the added Content-Type, or -1.
+    static constexpr int tailBits = 5;
+    static constexpr int tailWidth = tailCapacity * tailBits;
+    static constexpr quint64 tailMask = (quint64(1) << tailWidth) - 1;
+    static_assert(ownerBitCount == 64 - tailWidth, "the owner has the bits above the tail");
+    quint32 tail() const { return quint32(m_word & tailMask); }
+    void setTail(quint32 tail) { m_word = (m_word & ~tailMask) | tail; }
+    // The fields in use are the low ones, so their number follows from the highest bit set.
+    int tailSize() const
+    {
+        const quint32 t = tail();
+        return t ? (32 - qCountLeadingZeroBits(t) + tailBits - 1) / tailBits : 0;
+    }
+    int tailCode(int k) const { return int(tail() >> (k * tailBits) & ((1u << tailBits) - 1)) - 1; }
+    // The position in the tail of the added Content-Type, or -1.
     int tailContentType() const;
-    // An added header's kind and category in one number, as Entry::nameLength and m_tail hold it.
-    static int addedCode(AddedHeader kind, Headers::contentCategory category);
+    // An added header's kind and category in one number, as Entry::nameLength and the tail hold
+    // it: four categories fit in the two low bits, the kind stands above them.
+    static constexpr int addedCode(AddedHeader kind, Headers::contentCategory category)
+    {
+        return int(kind) << 2 | (int(category) & 3);
+    }
     static AddedHeader addedKind(int code);
     static Headers::contentCategory addedCategory(int code);
     static bool isAdded(const Entry &entry) { return entry.start == addedStart; }
@@ -191,7 +216,8 @@ private:
     // The Block, or the first object while there are no entries; the block and the first
     // object are never needed at once.
     quintptr m_held = 0;
-    quint32 m_tail = 0;
+    // The tail, and above it the owner's bits.
+    quint64 m_word = 0;
 };
 
 } // namespace Velmo

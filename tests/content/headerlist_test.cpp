@@ -85,6 +85,9 @@ private Q_SLOTS:
     void manyAddedHeaders();
     void firstObjectOfABareEntity_data();
     void firstObjectOfABareEntity();
+    void ownerBitsOutliveEveryEdit();
+    void slotAndFlagsOutliveHeaderEdits_data();
+    void slotAndFlagsOutliveHeaderEdits();
 };
 
 // Parsing reads only the MIME fields; looking for a field by name reads none of another name.
@@ -516,6 +519,100 @@ void HeaderListTest::firstObjectOfABareEntity()
     QCOMPARE(bare.headers(), QVector<Headers::Base *>({description}));
     QVERIFY(bare.removeHeader("Content-Description"));
     QVERIFY(bare.headers().isEmpty());
+}
+
+// The bits the list leaves to its owner are neither changed by the list nor read as headers, in
+// every form the list takes: empty, added headers only, a first object, fields of a head, grown.
+void HeaderListTest::ownerBitsOutliveEveryEdit()
+{
+    const quint64 bits = (quint64(1) << HeaderList::ownerBitCount) - 1;
+    const auto namesOf = [](const HeaderList &headers) {
+        QByteArrayList names;
+        for (int i = 0; i < headers.size(); ++i) {
+            names << headers.lowerCaseName(i);
+        }
+        return names;
+    };
+    HeaderList headers;
+    headers.setOwnerBits(bits);
+    QCOMPARE(headers.size(), 0);
+    headers.add(AddedHeader::PlainText);
+    headers.add(AddedHeader::MimeVersion);
+    QCOMPARE(namesOf(headers), QByteArrayList({"content-type", "mime-version"}));
+    QCOMPARE(headers.at(0)->type(), "Content-Type"); // the first object, with one added behind it
+    QCOMPARE(namesOf(headers), QByteArrayList({"content-type", "mime-version"}));
+    QCOMPARE(headers.ownerBits(), bits);
+
+    headers.read("Subject: s\nX-A: 1\n");
+    headers.add(AddedHeader::Message, Headers::CatMultipartChild);
+    for (int i = 0; i < 4; ++i) {
+        headers.add(AddedHeader::Date); // the fifth moves the others into the list
+    }
+    QCOMPARE(headers.size(), 7);
+    QCOMPARE(headers.lowerCaseName(2), QByteArray("content-type"));
+    QCOMPARE(headers.ownerBits(), bits);
+    for (int i = 0; i < 20; ++i) {
+        headers.append(new Headers::Generic("X-B"));
+    }
+    headers.remove(0);
+    QCOMPARE(headers.size(), 26);
+    QCOMPARE(headers.lowerCaseName(0), QByteArray("x-a"));
+    QCOMPARE(headers.ownerBits(), bits);
+
+    HeaderList other;
+    headers.moveAllTo(other);
+    QCOMPARE(headers.size(), 0);
+    QCOMPARE(other.size(), 26);
+    QCOMPARE(other.ownerBits(), quint64(0));
+    QCOMPARE(headers.ownerBits(), bits);
+    headers.setOwnerBits(1);
+    headers.clear();
+    QCOMPARE(headers.ownerBits(), quint64(1));
+}
+
+// An entity keeps its place among its siblings and its frozen flag whatever happens to its
+// header list: the two share a word.
+void HeaderListTest::slotAndFlagsOutliveHeaderEdits_data()
+{
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<int>("headerCount");
+    QTest::newRow("read again") << QByteArray("read again") << 2;
+    QTest::newRow("default type asked for") << QByteArray("default type") << 2;
+    QTest::newRow("many appended") << QByteArray("many appended") << 22;
+    QTest::newRow("all removed") << QByteArray("all removed") << 0;
+    QTest::newRow("cleared") << QByteArray("cleared") << 0;
+}
+
+void HeaderListTest::slotAndFlagsOutliveHeaderEdits()
+{
+    QFETCH(QByteArray, edit);
+    auto m = TestSupport::parsed<Message>("Content-Type: multipart/mixed; boundary=b\n\n"
+                                          "--b\n\none\n--b\nX-A: 1\n\ntwo\n--b\n\nthree\n--b--\n");
+    const QVector<Content *> parts = m->contents();
+    QCOMPARE(parts.size(), 3);
+    Content *const part = parts.at(1);
+    part->setFrozen(true);
+    if (edit == "read again") {
+        part->parse();
+    } else if (edit == "default type") {
+        QCOMPARE(part->contentType(false)->mimeType(), QByteArray("text/plain"));
+    } else if (edit == "many appended") {
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(part->appendHeader(new Headers::Generic("X-B")));
+        }
+    } else if (edit == "all removed") {
+        QVERIFY(part->removeHeader("X-A"));
+        QVERIFY(part->removeHeader("Content-Type"));
+    } else if (edit == "cleared") {
+        part->clear();
+    }
+    QTEST(part->headers().size(), "headerCount");
+    QVERIFY(part->isFrozen());
+    QCOMPARE(part->index().toString(), QStringLiteral("2"));
+    m->removeContent(parts.at(0), true);
+    QCOMPARE(part->index().toString(), QStringLiteral("1"));
+    QCOMPARE(m->contents(), QVector<Content *>({part, parts.at(2)}));
+    QVERIFY(!parts.at(2)->isFrozen());
 }
 
 QTEST_GUILESS_MAIN(HeaderListTest)

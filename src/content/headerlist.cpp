@@ -164,20 +164,19 @@ HeaderList::Name HeaderList::nameOf(const Entry &entry) const
 
 void HeaderList::settle(int coming)
 {
-    const int first = firstCount();
+    Headers::Base *const object = first();
     const int added = tailSize();
-    if (first + added == 0) {
+    if (!object && added == 0) {
         return;
     }
-    // A list made for the headers held outside it is as long as they and the @p coming ones.
-    Headers::Base *const object = this->first();
     if (object) {
         m_held = 0; // the block takes its place
     }
+    // A list made for the headers held outside it is as long as they and the @p coming ones.
     if (listed() == 0) {
-        reserve(first + added + coming);
+        reserve((object ? 1 : 0) + added + coming);
     }
-    if (first > 0) {
+    if (object) {
         appendEntry({object, 0, 0});
     }
     for (int k = 0; k < added; ++k) {

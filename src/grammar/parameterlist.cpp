@@ -34,6 +34,8 @@ struct RawValue
     bool isQuoted = false;
     // A quoted value whose attribute ended with the '*' of an RFC 2231 value.
     bool quotedExtended = false;
+    // A quoted value taken as it lay, which held no "=?" at all.
+    bool quotedPlain = false;
 
     // 8-bit bytes in a token declare no charset.
     QString text() const { return isQuoted ? quoted : undeclaredText(token.first, token.second); }
@@ -133,6 +135,84 @@ bool readLenientToken(const char *&scursor, const char *const send, QPair<const 
     return true;
 }
 
+// A byte that the quoted-string reader takes as it is whatever follows, but for '=' (the start of
+// an encoded word when a '?' follows it).
+bool isPlainInQuotes(char ch)
+{
+    return !CharClasses::isEightBit(ch) && ch != '"' && ch != '\\' && ch != '\r' && ch != '\n';
+}
+
+// Where the last "?=" of a list lies, looked for once: an encoded word inside a quoted value may
+// end anywhere behind it, so only an "=?" before that last closer can start one.
+class LastWordCloser
+{
+public:
+    LastWordCloser(const char *begin, const char *send)
+        : mBegin(begin)
+        , mSend(send)
+    { }
+
+    // True when an encoded word could start at the "=?" at @p pos.
+    bool mayCloseWordAt(const char *pos)
+    {
+        if (!mSearched) {
+            mSearched = true;
+            for (const char *q = mSend; q - mBegin >= 2; --q) {
+                if (q[-2] == '?' && q[-1] == '=') {
+                    mLast = q - 2;
+                    break;
+                }
+            }
+        }
+        return mLast && mLast > pos + 1;
+    }
+
+private:
+    const char *const mBegin;
+    const char *const mSend;
+    const char *mLast = nullptr;
+    bool mSearched = false;
+};
+
+// Most quoted values (boundaries, file names) are printable ASCII alone: such a value is taken as
+// it lies, in one step. Anything the quoted-string reader handles byte by byte (a quoted-pair, a
+// line break, an 8-bit byte, an "=?" that may start an encoded word) or a missing closing quote
+// leaves the cursor after the opening quote and returns false. The text is the one that reader
+// gives, and a value it would find behind a failed read of an earlier one always holds a
+// quoted-pair, so the scan memo's dead ends never cover a value taken here.
+bool readPlainQuoted(const char *&scursor, const char *const send, RawValue &value, LastWordCloser &closer)
+{
+    const char *end = scursor;
+    bool wordStart = false;
+    for (; end != send && isPlainInQuotes(*end); ++end) {
+        if (*end == '=' && end + 1 != send && end[1] == '?') {
+            if (closer.mayCloseWordAt(end)) {
+                return false;
+            }
+            wordStart = true;
+        }
+    }
+    if (end == send || *end != '"') {
+        return false;
+    }
+    value.quoted = QString::fromLatin1(scursor, int(end - scursor));
+    value.quotedPlain = !wordStart;
+    scursor = end + 1;
+    return true;
+}
+
+// A token's bytes in lower case; tokens are ASCII.
+QString lowerCaseToken(const QPair<const char *, int> &token)
+{
+    QString text(token.second, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < token.second; ++i) {
+        const char c = token.first[i];
+        out[i] = QLatin1Char((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+    }
+    return text;
+}
+
 // parameter = attribute "=" value                                        (RFC 2045 5.1)
 // value = token / quoted-string
 // Parameters are separated by ';'; a missing one is tolerated, and a parameter whose value cannot
@@ -142,6 +222,7 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
     // One memo for all values: a value whose closing quote is escaped reads on through the values
     // behind it, and the reads of those stop where it failed.
     Detail::MemoScope scope(scursor, send);
+    LastWordCloser closer(scursor, send);
     while (scursor != send) {
         eatCFWS(scursor, send, isCRLF);
         while (scursor != send && *scursor == ';') {
@@ -162,7 +243,7 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
         }
         ++scursor;
         eatCFWS(scursor, send, isCRLF);
-        QString attribute = QString::fromLatin1(attributeToken.first, attributeToken.second).toLower();
+        QString attribute = lowerCaseToken(attributeToken);
 
         RawValue value;
         if (scursor == send) {
@@ -173,7 +254,8 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
             // Mailers quote extended values, which are decoded all the same.
             value.quotedExtended = chopExtendedMark(attribute, "a quoted-string");
             value.isQuoted = true;
-            if (!Detail::readQuoted(
+            if (!readPlainQuoted(scursor, send, value, closer)
+                && !Detail::readQuoted(
                     scursor, send, &value.quoted, isCRLF, '"', '"', scope.memo(), Detail::OnFailure::DropOutputs)) {
                 scursor = quote;
                 skipToNextParameter(scursor, send);
@@ -249,7 +331,7 @@ public:
         // Encoded words inside quotes (RFC 2047 5 forbids them, mailers write them anyway) that
         // the quoted-string reader could not take. Text that already holds characters beyond
         // Latin-1 came from decoded words and would not survive another pass.
-        if (raw.isQuoted && raw.quoted.contains(QLatin1String("=?")) && isLatin1(raw.quoted)) {
+        if (raw.isQuoted && !raw.quotedPlain && raw.quoted.contains(QLatin1String("=?")) && isLatin1(raw.quoted)) {
             flush();
             mValue += Tarsk::decodeRFC2047String(raw.quoted.toLatin1(), &mCharset, QByteArray(), Tarsk::NoOption);
         } else if (isPercentEncoded(attribute, raw, true)) {

@@ -82,6 +82,14 @@ void ParameterListTest::parameters_data()
                                     << params({{"type", QStringLiteral("text/plain")}}) << untouched;
     QTest::newRow("encoded word in quotes") << QByteArray("; filename=\"=?utf-8?q?J=C3=B6rg.txt?=\"")
                                             << params({{"filename", QStringLiteral("J\u00f6rg.txt")}}) << untouched;
+    QTest::newRow("quoted '=' that starts no encoded word")
+        << QByteArray("; boundary=\"----=_Part_1==\"") << params({{"boundary", QStringLiteral("----=_Part_1==")}})
+        << untouched;
+    QTest::newRow("quoted '=?' that no '?=' closes")
+        << QByteArray("; b=\"a=?b c:=?  \"") << params({{"b", QStringLiteral("a=?b c:=?  ")}})
+        << QByteArray("ISO-8859-1");
+    QTest::newRow("encoded word in quotes closed behind the quote")
+        << QByteArray("; a=\"=?utf-8?q?x\"; b=\"?=\"") << params({{"a", QStringLiteral("x\"; b=\"")}}) << untouched;
     QTest::newRow("comments and blanks") << QByteArray(" ; a = 1 (one) ;; (x) b=\"2\" ")
                                          << params({{"a", QStringLiteral("1")}, {"b", QStringLiteral("2")}})
                                          << untouched;

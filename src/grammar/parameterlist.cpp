@@ -135,12 +135,29 @@ bool readLenientToken(const char *&scursor, const char *const send, QPair<const 
     return true;
 }
 
-// A byte that the quoted-string reader takes as it is whatever follows, but for '=' (the start of
-// an encoded word when a '?' follows it).
-bool isPlainInQuotes(char ch)
+// The bytes that end a run of those the quoted-string reader takes as they are: 8-bit bytes, the
+// quote, the backslash, CR and LF, and '=' (the start of an encoded word when a '?' follows it).
+class QuotedRunStops
 {
-    return !CharClasses::isEightBit(ch) && ch != '"' && ch != '\\' && ch != '\r' && ch != '\n';
-}
+public:
+    constexpr QuotedRunStops()
+        : mStops {}
+    {
+        for (int c = 0x80; c < 256; ++c) {
+            mStops[c] = true;
+        }
+        for (const unsigned char c : {'"', '\\', '\r', '\n', '='}) {
+            mStops[c] = true;
+        }
+    }
+
+    constexpr bool stops(char c) const { return mStops[static_cast<unsigned char>(c)]; }
+
+private:
+    bool mStops[256];
+};
+
+inline constexpr QuotedRunStops kQuotedRunStops;
 
 // Where the last "?=" of a list lies, looked for once: an encoded word inside a quoted value may
 // end anywhere behind it, so only an "=?" before that last closer can start one.
@@ -184,8 +201,14 @@ bool readPlainQuoted(const char *&scursor, const char *const send, RawValue &val
 {
     const char *end = scursor;
     bool wordStart = false;
-    for (; end != send && isPlainInQuotes(*end); ++end) {
-        if (*end == '=' && end + 1 != send && end[1] == '?') {
+    for (;; ++end) {
+        while (end != send && !kQuotedRunStops.stops(*end)) {
+            ++end;
+        }
+        if (end == send || *end != '=') {
+            break;
+        }
+        if (end + 1 != send && end[1] == '?') {
             if (closer.mayCloseWordAt(end)) {
                 return false;
             }

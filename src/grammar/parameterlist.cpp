@@ -5,6 +5,7 @@
 #include "codec/tarsk.h"
 #include "grammar/charclasses.h"
 #include "grammar/lexical_p.h"
+#include "grammar/parameterlist_p.h"
 #include "grammar/warnings.h"
 #include "util/codeclookup.h"
 #include "util/textconversion.h"
@@ -224,15 +225,25 @@ bool readPlainQuoted(const char *&scursor, const char *const send, RawValue &val
     return true;
 }
 
-// A token's bytes in lower case; tokens are ASCII.
-QString lowerCaseToken(const QPair<const char *, int> &token)
+// An attribute's bytes in lower case (attributes are tokens, ASCII). The names that most lists
+// hold are handed out as literals, which need no allocation.
+QString attributeName(const QPair<const char *, int> &token)
 {
-    QString text(token.second, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (int i = 0; i < token.second; ++i) {
-        const char c = token.first[i];
-        out[i] = QLatin1Char((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+    static const QString knownNames[]
+        = {QStringLiteral("boundary"), QStringLiteral("charset"), QStringLiteral("delsp"), QStringLiteral("filename"),
+            QStringLiteral("format"), QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("protocol"),
+            QStringLiteral("micalg"), QStringLiteral("report-type"), QStringLiteral("start"), QStringLiteral("size")};
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    for (const QString &known : knownNames) {
+        if (known.size() == token.second
+            && std::equal(token.first, token.first + token.second, known.cbegin(),
+                [&lower](char c, QChar k) { return lower(c) == k.unicode(); })) {
+            return known;
+        }
     }
+    QString text(token.second, Qt::Uninitialized);
+    std::transform(
+        token.first, token.first + token.second, text.data(), [&lower](char c) { return QLatin1Char(lower(c)); });
     return text;
 }
 
@@ -266,7 +277,7 @@ bool readRawParameters(const char *&scursor, const char *const send, RawParamete
         }
         ++scursor;
         eatCFWS(scursor, send, isCRLF);
-        QString attribute = lowerCaseToken(attributeToken);
+        QString attribute = attributeName(attributeToken);
 
         RawValue value;
         if (scursor == send) {
@@ -505,7 +516,7 @@ QString assemble(SplitValue &split, ValueDecoder &decoder)
 }
 
 // Joins the sections of split values and decodes every value, visiting the attributes in order.
-void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result, QByteArray &charset)
+void assembleParameters(const RawParameters &raw, ParameterMap &result, QByteArray &charset)
 {
     ValueDecoder decoder(charset);
     // Only an attribute with a '*' names a section or an extended value: most lists have none.
@@ -556,8 +567,8 @@ void assembleParameters(const RawParameters &raw, QMap<QString, QString> &result
 
 } // namespace
 
-bool parseParameterListWithCharset(
-    const char *&scursor, const char *const send, QMap<QString, QString> &result, QByteArray &charset, bool isCRLF)
+bool readParameterList(
+    const char *&scursor, const char *const send, ParameterMap &result, QByteArray &charset, bool isCRLF)
 {
     RawParameters raw;
     if (!readRawParameters(scursor, send, raw, isCRLF)) {
@@ -565,6 +576,17 @@ bool parseParameterListWithCharset(
     }
     orderByAttribute(raw);
     assembleParameters(raw, result, charset);
+    return true;
+}
+
+bool parseParameterListWithCharset(
+    const char *&scursor, const char *const send, QMap<QString, QString> &result, QByteArray &charset, bool isCRLF)
+{
+    ParameterMap parameters;
+    if (!readParameterList(scursor, send, parameters, charset, isCRLF)) {
+        return false;
+    }
+    parameters.insertInto(result);
     return true;
 }
 

@@ -230,25 +230,25 @@ QByteArray encodeParameter(const QString &key, const QString &value, const QByte
 // while the attachment-name switch is on, encoded words inside the quotes, which RFC 2047 5
 // forbids but some mail programs read in file names. The multipart boundary is never continued:
 // readers look for it as it stands.
-void appendParameterList(QByteArray &out, const QMap<QString, QString> &parameters, const QByteArray &charset)
+void appendParameterList(QByteArray &out, const ParameterMap &parameters, const QByteArray &charset)
 {
     bool first = true;
-    for (auto it = parameters.cbegin(), end = parameters.cend(); it != end; ++it) {
+    for (const ParameterMap::Entry &parameter : parameters) {
         if (!first) {
             out += "; ";
         }
         first = false;
-        const QString &value = it.value();
+        const QString &value = parameter.second;
         if (!isPlainParameterValue(value) && useOutlookAttachmentEncoding()) {
             qCDebug(VELMO_LOG) << "doing:" << value << QLatin1String(charset);
-            const QByteArray attribute = encodeAttribute(it.key());
+            const QByteArray attribute = encodeAttribute(parameter.first);
             out += attribute;
             out += "=\"";
             // The parameter begins a line of its own once folded: a blank, the attribute, '=', '"'.
             out += encodeWordsInText(value, charset, true, attribute.size() + 3);
             out += '"';
         } else {
-            appendParameter(out, it.key(), value, charset, it.key() != QLatin1String("boundary"));
+            appendParameter(out, parameter.first, value, charset, parameter.first != QLatin1String("boundary"));
         }
     }
 }

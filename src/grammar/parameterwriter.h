@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "grammar/parametermap.h"
+
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 
 namespace Velmo {
@@ -28,6 +29,6 @@ QByteArray encodeAttribute(const QString &key);
 // Appends @p parameters, written by encodeParameter one "; " apart, to @p out: in encoded words
 // inside quotes instead of the RFC 2231 form while useOutlookAttachmentEncoding() is on, and the
 // multipart boundary in one piece.
-void appendParameterList(QByteArray &out, const QMap<QString, QString> &parameters, const QByteArray &charset);
+void appendParameterList(QByteArray &out, const ParameterMap &parameters, const QByteArray &charset);
 
 } // namespace Velmo

@@ -41,7 +41,7 @@ QByteArray ContentDisposition::as7BitString(bool withHeaderType) const
         result = typeIntro();
     }
     result += token;
-    if (!d->parameterHash.isEmpty()) {
+    if (!d->parameters.isEmpty()) {
         result += "; ";
         result += Parametrized::as7BitString(false);
     }

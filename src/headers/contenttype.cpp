@@ -41,9 +41,9 @@ QByteArray ContentType::as7BitString(bool withHeaderType) const
     const int typeStart = result.size();
     result += d->mimeType;
     blankLineBreaks(result.data() + typeStart, d->mimeType.size());
-    if (!d->parameterHash.isEmpty()) {
+    if (!d->parameters.isEmpty()) {
         result += "; ";
-        appendParameterList(result, d->parameterHash, d->encCS);
+        appendParameterList(result, d->parameters, d->encCS);
     }
     return result;
 }
@@ -84,10 +84,14 @@ QByteArray ContentType::subType() const
 
 void ContentTypePrivate::setPlainUsAscii(ContentType *ct)
 {
-    thread_local const QMap<QString, QString> usAscii {{QStringLiteral("charset"), QStringLiteral("us-ascii")}};
+    thread_local const ParameterMap usAscii = [] {
+        ParameterMap parameters;
+        parameters.insert(QStringLiteral("charset"), QStringLiteral("us-ascii"));
+        return parameters;
+    }();
     ContentTypePrivate *const d = ct->d_func();
     d->mimeType = QByteArrayLiteral("text/plain");
-    d->parameterHash = usAscii;
+    d->parameters = usAscii;
     d->category = CatStandalone;
 }
 
@@ -156,7 +160,7 @@ void ContentType::setCharset(const QByteArray &s)
     const QString charset = QString::fromLatin1(s.constData());
     if (charset.isEmpty()) {
         Q_D(ContentType);
-        d->parameterHash.remove(QStringLiteral("charset"));
+        d->parameters.remove(QStringLiteral("charset"));
         return;
     }
     setParameter(QStringLiteral("charset"), charset);

@@ -5,6 +5,7 @@
 // header object owns exactly one record holding the fields of its whole class chain; Base deletes
 // it through the virtual destructor.
 
+#include "grammar/parametermap.h"
 #include "headers/headerfactory_p.h"
 
 #include <velmo/headers.h>
@@ -93,8 +94,8 @@ public:
 class ParametrizedPrivate : public StructuredPrivate
 {
 public:
-    // Keys in lower case; the map order is the output order.
-    QMap<QString, QString> parameterHash;
+    // Names in lower case; their order is the output order.
+    ParameterMap parameters;
 };
 
 } // namespace Generics

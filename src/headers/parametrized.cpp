@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "grammar/parameterlist_p.h"
 #include "grammar/parameterwriter.h"
 #include "headers/headers_p.h"
 
@@ -43,48 +44,48 @@ QByteArray Parametrized::as7BitString(bool withHeaderType) const
         return {};
     }
     QByteArray result = withHeaderType ? typeIntro() : QByteArray();
-    appendParameterList(result, d->parameterHash, d->encCS);
+    appendParameterList(result, d->parameters, d->encCS);
     return result;
 }
 
 bool Parametrized::isEmpty() const
 {
     Q_D(const Parametrized);
-    return d->parameterHash.isEmpty();
+    return d->parameters.isEmpty();
 }
 
 void Parametrized::clear()
 {
     Q_D(Parametrized);
-    d->parameterHash.clear();
+    d->parameters.clear();
 }
 
 QString Parametrized::parameter(const QString &key) const
 {
     Q_D(const Parametrized);
-    return d->parameterHash.value(key.toLower());
+    return d->parameters.value(key.toLower());
 }
 
 bool Parametrized::hasParameter(const QString &key) const
 {
     Q_D(const Parametrized);
-    return d->parameterHash.contains(key.toLower());
+    return d->parameters.contains(key.toLower());
 }
 
 void Parametrized::setParameter(const QString &key, const QString &value)
 {
     Q_D(Parametrized);
-    d->parameterHash.insert(key.toLower(), value);
+    d->parameters.insert(key.toLower(), value);
 }
 
 // On success the header takes the charset the list named, empty when it named none; on failure
-// the charset stays and the map keeps what the grammar left in it.
+// the charset stays and the list is empty.
 bool Parametrized::parse(const char *&scursor, const char *const send, bool isCRLF)
 {
     Q_D(Parametrized);
-    d->parameterHash.clear();
+    d->parameters.clear();
     QByteArray charset;
-    if (!HeaderParsing::parseParameterListWithCharset(scursor, send, d->parameterHash, charset, isCRLF)) {
+    if (!HeaderParsing::readParameterList(scursor, send, d->parameters, charset, isCRLF)) {
         return false;
     }
     d->encCS = charset;

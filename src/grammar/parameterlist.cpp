@@ -16,6 +16,10 @@
 #include <QHash>
 #include <QTextCodec>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -160,6 +164,31 @@ private:
 
 inline constexpr QuotedRunStops kQuotedRunStops;
 
+// The first byte from @p from on that ends a run of plain quoted bytes, or @p send.
+const char *endOfQuotedRun(const char *from, const char *const send)
+{
+#ifdef __SSE2__
+    while (send - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        __m128i stops = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+        // The high bit of a byte marks the 8-bit ones.
+        const unsigned mask = unsigned(_mm_movemask_epi8(stops) | _mm_movemask_epi8(bytes));
+        if (mask) {
+            return from + __builtin_ctz(mask);
+        }
+        from += 16;
+    }
+#endif
+    while (from != send && !kQuotedRunStops.stops(*from)) {
+        ++from;
+    }
+    return from;
+}
+
 // Where the last "?=" of a list lies, looked for once: an encoded word inside a quoted value may
 // end anywhere behind it, so only an "=?" before that last closer can start one.
 class LastWordCloser
@@ -175,11 +204,17 @@ public:
     {
         if (!mSearched) {
             mSearched = true;
-            for (const char *q = mSend; q - mBegin >= 2; --q) {
-                if (q[-2] == '?' && q[-1] == '=') {
-                    mLast = q - 2;
+            for (const char *q = mSend; q - mBegin >= 2;) {
+                const char *const equals
+                    = static_cast<const char *>(memrchr(mBegin + 1, '=', static_cast<size_t>(q - mBegin - 1)));
+                if (!equals) {
                     break;
                 }
+                if (equals[-1] == '?') {
+                    mLast = equals - 1;
+                    break;
+                }
+                q = equals;
             }
         }
         return mLast && mLast > pos + 1;
@@ -203,9 +238,7 @@ bool readPlainQuoted(const char *&scursor, const char *const send, RawValue &val
     const char *end = scursor;
     bool wordStart = false;
     for (;; ++end) {
-        while (end != send && !kQuotedRunStops.stops(*end)) {
-            ++end;
-        }
+        end = endOfQuotedRun(end, send);
         if (end == send || *end != '=') {
             break;
         }

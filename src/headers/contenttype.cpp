@@ -8,6 +8,7 @@
 #include <velmo/content.h>
 #include <velmo/headerparsing.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Velmo {
@@ -220,6 +221,37 @@ void ContentType::setCategory(contentCategory c)
     d->category = c;
 }
 
+namespace {
+
+// "type/subtype" in lower case (both are tokens, ASCII). The types most entities have are handed
+// out as literals, which need no allocation.
+QByteArray lowerCaseMimeType(const QPair<const char *, int> &type, const QPair<const char *, int> &subType)
+{
+    static const QByteArray knownTypes[] = {QByteArrayLiteral("text/plain"), QByteArrayLiteral("text/html"),
+        QByteArrayLiteral("multipart/mixed"), QByteArrayLiteral("multipart/alternative"),
+        QByteArrayLiteral("multipart/related"), QByteArrayLiteral("multipart/signed"),
+        QByteArrayLiteral("multipart/report"), QByteArrayLiteral("message/rfc822"),
+        QByteArrayLiteral("message/delivery-status"), QByteArrayLiteral("application/octet-stream"),
+        QByteArrayLiteral("application/pgp-signature"), QByteArrayLiteral("application/pdf"),
+        QByteArrayLiteral("image/jpeg"), QByteArrayLiteral("image/png"), QByteArrayLiteral("image/gif")};
+    const int size = type.second + 1 + subType.second;
+    for (const QByteArray &known : knownTypes) {
+        if (known.size() == size && known.at(type.second) == '/'
+            && asciiEqualsIgnoreCase(known.constData(), size_t(type.second), type.first, size_t(type.second))
+            && asciiEqualsIgnoreCase(
+                known.constData() + type.second + 1, size_t(subType.second), subType.first, size_t(subType.second))) {
+            return known;
+        }
+    }
+    QByteArray mimeType(size, Qt::Uninitialized);
+    char *out = std::transform(type.first, type.first + type.second, mimeType.data(), asciiLower);
+    *out++ = '/';
+    std::transform(subType.first, subType.first + subType.second, out, asciiLower);
+    return mimeType;
+}
+
+} // namespace
+
 // content := "Content-Type" ":" type "/" subtype *(";" parameter)       (RFC 2045 5.1)
 // Type and subtype are case-insensitive and stored in lower case.
 bool ContentType::parse(const char *&scursor, const char *const send, bool isCRLF)
@@ -255,12 +287,7 @@ bool ContentType::parse(const char *&scursor, const char *const send, bool isCRL
     if (!HeaderParsing::parseToken(scursor, send, maybeSubType, HeaderParsing::TokenStrict)) {
         return false;
     }
-    QByteArray mimeType;
-    mimeType.reserve(maybeMediaType.second + 1 + maybeSubType.second);
-    mimeType.append(maybeMediaType.first, maybeMediaType.second)
-        .append('/')
-        .append(maybeSubType.first, maybeSubType.second);
-    d->mimeType = mimeType.toLower();
+    d->mimeType = lowerCaseMimeType(maybeMediaType, maybeSubType);
 
     HeaderParsing::eatCFWS(scursor, send, isCRLF);
     if (scursor != send) {

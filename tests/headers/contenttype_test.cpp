@@ -32,6 +32,12 @@ void ContentTypeTest::parse_data()
     QTest::addColumn<contentCategory>("category");
     QTest::newRow("case folded, charset value kept")
         << QByteArray("TEXT/Plain; Charset=UTF-8") << QByteArray("text/plain") << QByteArray("UTF-8") << CatStandalone;
+    QTest::newRow("case folded, a type of its own")
+        << QByteArray("Application/X-Velmo.Test+XML") << QByteArray("application/x-velmo.test+xml")
+        << QByteArray("ISO-8859-1") << CatStandalone;
+    QTest::newRow("multipart in capitals")
+        << QByteArray("MULTIPART/ALTERNATIVE; BOUNDARY=b") << QByteArray("multipart/alternative")
+        << QByteArray("ISO-8859-1") << CatMultipart;
     QTest::newRow("comments and blanks around the slash")
         << QByteArray(" text (a) / (b) html ") << QByteArray("text/html") << QByteArray("ISO-8859-1") << CatStandalone;
     QTest::newRow("multipart") << QByteArray("multipart/mixed; boundary=\"abc\"") << QByteArray("multipart/mixed")

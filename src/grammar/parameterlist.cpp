@@ -200,7 +200,7 @@ public:
     { }
 
     // True when an encoded word could start at the "=?" at @p pos.
-    bool mayCloseWordAt(const char *pos)
+    bool mayStartWordAt(const char *pos)
     {
         if (!mSearched) {
             mSearched = true;
@@ -243,7 +243,7 @@ bool readPlainQuoted(const char *&scursor, const char *const send, RawValue &val
             break;
         }
         if (end + 1 != send && end[1] == '?') {
-            if (closer.mayCloseWordAt(end)) {
+            if (closer.mayStartWordAt(end)) {
                 return false;
             }
             wordStart = true;

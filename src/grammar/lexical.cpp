@@ -12,6 +12,10 @@
 
 #include <climits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Velmo {
 namespace HeaderParsing {
 
@@ -235,6 +239,36 @@ MemoSharingOff::MemoSharingOff()
 
 MemoSharingOff::~MemoSharingOff() { tSharingOff = mWasOff; }
 
+const char *endOfPlainQuoted(const char *from, const char *const send, char openChar, char closeChar)
+{
+#ifdef __SSE2__
+    while (send - from >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        __m128i stops = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(openChar));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(closeChar)));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+        // The high bit of a byte marks the 8-bit ones.
+        const unsigned mask = unsigned(_mm_movemask_epi8(stops) | _mm_movemask_epi8(bytes));
+        if (mask) {
+            return from + __builtin_ctz(mask);
+        }
+        from += 16;
+    }
+#endif
+    while (from != send) {
+        const char ch = *from;
+        if (isEightBit(ch) || ch == '\n' || ch == '\r' || ch == '\\' || ch == '=' || ch == openChar
+            || ch == closeChar) {
+            break;
+        }
+        ++from;
+    }
+    return from;
+}
+
 namespace {
 
 void warnPrematureEnd() { VELMO_TOKENIZER_WARNING(QStringLiteral("Premature end of GenericQuotedString")); }
@@ -315,12 +349,6 @@ bool readEmbeddedEncodedWord(const char *&scursor, const char *const send, Quote
     return true;
 }
 
-// A byte that stands for itself inside a quoted string or comment, whatever comes next.
-bool isPlainQuoted(char ch, char openChar, char closeChar)
-{
-    return !isEightBit(ch) && ch != '\n' && ch != '\r' && ch != '\\' && ch != '=' && ch != openChar && ch != closeChar;
-}
-
 // quoted-string = [CFWS] DQUOTE *([FWS] qcontent) [FWS] DQUOTE [CFWS]   (RFC 5322 3.2.4)
 // ccontent = ctext / quoted-pair / comment                              (RFC 5322 3.2.2)
 // Every failure leaves the cursor at the end of the input.
@@ -396,10 +424,7 @@ bool walkQuoted(const char *&scursor, const char *const send, QString *result, b
                 break;
             }
             // The plain bytes behind this one are taken as one run.
-            const char *runEnd = scursor;
-            while (runEnd != send && isPlainQuoted(*runEnd, openChar, closeChar)) {
-                ++runEnd;
-            }
+            const char *const runEnd = endOfPlainQuoted(scursor, send, openChar, closeChar);
             const int run = static_cast<int>(runEnd - scursor);
             const int passed = trail.passUpToDeadEnd(scursor, run);
             text.addAscii(scursor - 1, 1 + passed);

@@ -143,6 +143,12 @@ private:
     const bool mWasOff;
 };
 
+// The first byte from @p from on that does not stand for itself inside a quoted string or
+// comment opened by @p openChar and closed by @p closeChar, whatever follows it: an 8-bit byte,
+// CR, LF, '\\', '=' (an encoded word may start there) or either delimiter; @p send when there is
+// none.
+const char *endOfPlainQuoted(const char *from, const char *send, char openChar, char closeChar);
+
 // parseGenericQuotedString with a shared memo; @p result may be null to drop the text.
 bool readQuoted(const char *&scursor, const char *const send, QString *result, bool isCRLF, char openChar,
     char closeChar, ScanMemo &memo, OnFailure onFailure);

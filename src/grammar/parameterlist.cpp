@@ -16,10 +16,6 @@
 #include <QHash>
 #include <QTextCodec>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -140,55 +136,6 @@ bool readLenientToken(const char *&scursor, const char *const send, QPair<const 
     return true;
 }
 
-// The bytes that end a run of those the quoted-string reader takes as they are: 8-bit bytes, the
-// quote, the backslash, CR and LF, and '=' (the start of an encoded word when a '?' follows it).
-class QuotedRunStops
-{
-public:
-    constexpr QuotedRunStops()
-        : mStops {}
-    {
-        for (int c = 0x80; c < 256; ++c) {
-            mStops[c] = true;
-        }
-        for (const unsigned char c : {'"', '\\', '\r', '\n', '='}) {
-            mStops[c] = true;
-        }
-    }
-
-    constexpr bool stops(char c) const { return mStops[static_cast<unsigned char>(c)]; }
-
-private:
-    bool mStops[256];
-};
-
-inline constexpr QuotedRunStops kQuotedRunStops;
-
-// The first byte from @p from on that ends a run of plain quoted bytes, or @p send.
-const char *endOfQuotedRun(const char *from, const char *const send)
-{
-#ifdef __SSE2__
-    while (send - from >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        __m128i stops = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
-        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')));
-        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
-        // The high bit of a byte marks the 8-bit ones.
-        const unsigned mask = unsigned(_mm_movemask_epi8(stops) | _mm_movemask_epi8(bytes));
-        if (mask) {
-            return from + __builtin_ctz(mask);
-        }
-        from += 16;
-    }
-#endif
-    while (from != send && !kQuotedRunStops.stops(*from)) {
-        ++from;
-    }
-    return from;
-}
-
 // Where the last "?=" of a list lies, looked for once: an encoded word inside a quoted value may
 // end anywhere behind it, so only an "=?" before that last closer can start one.
 class LastWordCloser
@@ -238,7 +185,7 @@ bool readPlainQuoted(const char *&scursor, const char *const send, RawValue &val
     const char *end = scursor;
     bool wordStart = false;
     for (;; ++end) {
-        end = endOfQuotedRun(end, send);
+        end = Detail::endOfPlainQuoted(end, send, '"', '"');
         if (end == send || *end != '=') {
             break;
         }
